@@ -1,0 +1,12 @@
+if(VELLUM_SANITIZE AND VELLUM_TSAN)
+    message(FATAL_ERROR "VELLUM_SANITIZE and VELLUM_TSAN cannot be combined")
+endif()
+if(VELLUM_SANITIZE)
+    add_compile_options(-fsanitize=address,undefined -fno-sanitize-recover=undefined
+                        -fno-omit-frame-pointer)
+    add_link_options(-fsanitize=address,undefined)
+endif()
+if(VELLUM_TSAN)
+    add_compile_options(-fsanitize=thread -fno-omit-frame-pointer)
+    add_link_options(-fsanitize=thread)
+endif()
