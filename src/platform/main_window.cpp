@@ -184,6 +184,8 @@ std::unique_ptr<MainWindow> MainWindow::Create(const std::string& caption) {
     auto window = std::unique_ptr<MainWindow>(new MainWindow(nullptr));
     window->impl_ = std::make_unique<Impl>(window.get());
     window->SetCaption(caption);
+    // Visible from the start so that start-up progress can be seen.
+    window->impl_->show();
     return window;
 }
 
@@ -245,6 +247,12 @@ QWidget* MainWindow::widget() const { return impl_.get(); }
 
 intptr_t MainWindow::Send(uint32_t message, WParam wparam, intptr_t lparam) {
     return impl_->Deliver(message, wparam, lparam);
+}
+
+void PostQuitMessage(int code) {
+    if (qApp)
+        QMetaObject::invokeMethod(qApp, [code] { QCoreApplication::exit(code); },
+                                  Qt::QueuedConnection);
 }
 
 int VirtualKeyFromQtKey(int key) {

@@ -42,8 +42,8 @@ public:
 
 class MainWindow {
 public:
-    // The window is created hidden with the given caption; null when no
-    // window can be made (no application object).
+    // The window is created visible at half the desktop's size with the given
+    // caption; null when no window can be made (no application object).
     static std::unique_ptr<MainWindow> Create(const std::string& caption);
     ~MainWindow();
 
@@ -91,6 +91,9 @@ private:
 struct DroppedFiles {
     std::vector<std::string> paths;
 };
+
+// Ends the message loop with the given code once control returns to it.
+void PostQuitMessage(int code);
 
 // Maps a Qt key code to the program's virtual key code (0 when it has none).
 int VirtualKeyFromQtKey(int qt_key);

@@ -1,0 +1,101 @@
+#include "app/app_frame.h"
+
+#include <algorithm>
+
+#include "app/clip.h"
+#include "app/media_engine.h"
+#include "platform/clock.h"
+#include "platform/user.h"
+
+namespace vellum {
+
+AppFrame::AppFrame(MainWindow* window, bool display_available)
+    : language_(UserLanguage()), main_window_(window) {
+    set_frame(this);
+    engine_ = std::make_unique<MediaEngine>(this, window, display_available);
+    if (!engine_->has_display()) {
+        engine_.reset();
+        return;
+    }
+    set_engine(engine_.get());
+    set_window(window);
+    if (window)
+        window->SetHandler(this);
+    root_clip_ = std::make_unique<Clip>(this, engine_.get(), window);
+}
+
+AppFrame::~AppFrame() {
+    if (main_window_ && main_window_->handler() == this)
+        main_window_->SetHandler(nullptr);
+    DestroyRootClip();
+    engine_.reset();
+}
+
+void AppFrame::DestroyRootClip() { root_clip_.reset(); }
+
+ResultFlags AppFrame::ItemMessage(MainWindow* window, uint32_t message, int x, int y,
+                                  WParam wparam) {
+    return root_clip_ ? root_clip_->ItemMessage(window, message, x, y, wparam) : 0;
+}
+
+void AppFrame::Redraw() {
+    if (root_clip_ && main_window_)
+        root_clip_->Layout(main_window_->ClientRect());
+}
+
+intptr_t AppFrame::WindowProc(MainWindow* window, uint32_t message, WParam wparam,
+                              intptr_t lparam, bool* handled) {
+    *handled = true;
+    switch (message) {
+    case kMsgDestroy:
+        DestroyRootClip();
+        PostQuitMessage(0);
+        return 0;
+    case kMsgSize:
+    case kMsgTimer:
+        if (!window->IsMinimized())
+            Redraw();
+        return 0;
+    case kMsgActivate: {
+        const int state = static_cast<int>(wparam & 0xFFFF);
+        const bool minimised = ((wparam >> 16) & 0xFFFF) != 0;
+        if ((state == kWaActive || state == kWaClickActive) && !minimised)
+            Redraw();
+        return 0;
+    }
+    case kMsgCommand:
+        return 0;
+    case kMsgMouseMove:
+    case kMsgLButtonDown:
+    case kMsgLButtonUp:
+    case kMsgLButtonDblClk:
+    case kMsgRButtonDown:
+    case kMsgRButtonUp: {
+        const int x = SignExtend16(static_cast<uint32_t>(lparam));
+        const int y = SignExtend16(static_cast<uint32_t>(lparam) >> 16);
+        if (root_clip_)
+            root_clip_->UpdateHover(message, NowMs());
+        ItemMessage(window, message, x, y, wparam);
+        return 0;
+    }
+    case kMsgKeyUp:
+    case kMsgDropFiles: {
+        int x = 0, y = 0;
+        window->CursorPos(&x, &y);
+        ItemMessage(window, message, x, y, wparam);
+        return 0;
+    }
+    default:
+        *handled = false;
+        return 0;
+    }
+}
+
+std::optional<ColorRef> AppFrame::SharedPen(ColorRef color) {
+    if (std::find(std::begin(kSharedPenColors), std::end(kSharedPenColors), color) ==
+        std::end(kSharedPenColors))
+        return std::nullopt;
+    return color;
+}
+
+} // namespace vellum

@@ -1,0 +1,55 @@
+#pragma once
+// The one object that holds the display services, the picture list and the
+// plug-in lists. Built once at start-up by the AppFrame; it paints start-up
+// progress into the main window's status band as it goes.
+
+#include <memory>
+#include <utility>
+#include <vector>
+
+#include "app/item.h"
+#include "platform/surface.h"
+
+namespace vellum {
+
+class MainWindow;
+
+inline constexpr int kWorkSurfaceWidth = 1024;
+inline constexpr int kWorkSurfaceHeight = 768;
+inline constexpr int kSplashPictureId1 = -2;
+inline constexpr int kSplashPictureId2 = -3;
+
+class MediaEngine : public UIItem {
+public:
+    // Runs the engine's start-up against the window (which may be null: then
+    // nothing is painted). `display_available` false is the state in which
+    // no display could be opened: the engine reports it and stays unusable.
+    MediaEngine(AppFrame* frame, MainWindow* window, bool display_available = true);
+    ~MediaEngine() override;
+
+    // Whether the display services came up; without them the program cannot run.
+    bool has_display() const { return display_available_; }
+
+    // Pictures known by an integer id; the first two surfaces are the work surfaces.
+    bool RegisterPicture(int id, std::unique_ptr<Surface> surface);
+    Surface* FindPicture(int id) const;
+    std::size_t picture_count() const { return pictures_.size(); }
+    Surface* work_surface(int index) const;
+
+    // Status texts shown during start-up, in order (kept for the caption line).
+    const std::vector<int>& startup_statuses() const { return startup_statuses_; }
+
+private:
+    void ShowStartupStatus(int id);
+    void CreateWorkSurfaces();
+    void LoadSplashPictures();
+
+    AppFrame* app_frame_;
+    MainWindow* main_window_;
+    bool display_available_;
+    std::vector<std::pair<int, std::unique_ptr<Surface>>> pictures_;
+    std::vector<Surface*> work_surfaces_;
+    std::vector<int> startup_statuses_;
+};
+
+} // namespace vellum

@@ -1,0 +1,91 @@
+#include "app/startup.h"
+
+#include <QApplication>
+
+#include <cstdio>
+
+#include "app/app_frame.h"
+#include "app/clip.h"
+#include "app/media_engine.h"
+#include "platform/desktop.h"
+#include "platform/file_association.h"
+#include "platform/main_window.h"
+#include "platform/paths.h"
+#include "platform/string_table.h"
+#include "platform/text.h"
+
+namespace vellum {
+
+namespace {
+constexpr int kVersionMajor = 2;
+constexpr int kVersionMinor = 28;
+constexpr char kProjectSuffix[] = ".vpr";
+} // namespace
+
+std::string LoadingCaption() {
+    char caption[64];
+    std::snprintf(caption, sizeof caption, "%s V%d.%02d Pro Loading....", "Vellum",
+                  kVersionMajor, kVersionMinor);
+    return caption;
+}
+
+bool IsProjectCommandLine(std::string_view command_line) {
+    return command_line.size() > 4 && EndsWithNoCase(command_line, kProjectSuffix);
+}
+
+void WriteStartupVersionFile(const std::string& program_folder) {
+    std::FILE* library = std::fopen((program_folder + "vellib.lib").c_str(), "r");
+    if (!library)
+        return;
+    std::fclose(library);
+    std::FILE* version = std::fopen((program_folder + "version.ini").c_str(), "w");
+    if (!version)
+        return;
+    std::fprintf(version, "[Version]\nbig=%d\nsmall=%d\n", kVersionMajor, kVersionMinor);
+    std::fclose(version);
+}
+
+int ProcessExitCode(int result) { return result & 0xFF; }
+
+Program::Program(std::string command_line) : command_line_(std::move(command_line)) {}
+
+Program::~Program() { Shutdown(); }
+
+int Program::Start(bool display_available) {
+    WriteStartupVersionFile(ProgramFolder());
+    window_ = MainWindow::Create(LoadingCaption());
+    if (!window_)
+        return kExitNoWindow;
+    window_->SetAcceptDrops(true);
+    frame_ = std::make_unique<AppFrame>(window_.get(), display_available);
+    if (!frame_->media_engine()) {
+        CurrentDesktop().Message(StringById(kIdsCaptionError), StringById(kIdsCannotRun));
+        frame_.reset();
+        window_.reset();
+        return kExitNoDisplay;
+    }
+    WriteFileAssociation(ProgramFolder() + "vellum");
+    window_->ShowMaximized();
+    if (frame_->root_clip() && IsProjectCommandLine(command_line_)) {
+        if (std::FILE* stream = std::fopen(command_line_.c_str(), "rb")) {
+            frame_->root_clip()->Load(stream);
+            std::fclose(stream);
+        }
+    }
+    return 0;
+}
+
+int Program::Run() {
+    const int code = QApplication::exec();
+    Shutdown();
+    return code;
+}
+
+void Program::Shutdown() {
+    if (window_ && !window_->destroyed())
+        window_->Destroy();
+    frame_.reset();
+    window_.reset();
+}
+
+} // namespace vellum
