@@ -1,0 +1,428 @@
+#include "render/pixel_ops.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstddef>
+#include <cstring>
+#include <vector>
+
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
+namespace vellum {
+
+namespace {
+
+// ---------------------------------------------------------------------------
+// Kernels: one row each, nothing but the loop. Where SSE2 is available (every
+// x86-64) the body takes four pixels per step and the scalar loop finishes the
+// row; elsewhere the scalar loop does it all and the compiler may vectorise it.
+// ---------------------------------------------------------------------------
+
+void FillRow(uint32_t* __restrict d, int n, uint32_t value) {
+    int i = 0;
+#if defined(__SSE2__)
+    const __m128i v = _mm_set1_epi32(static_cast<int>(value));
+    for (; i + 4 <= n; i += 4)
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(d + i), v);
+#endif
+    for (; i < n; ++i)
+        d[i] = value;
+}
+
+void SetAlphaRow(uint32_t* __restrict d, int n, uint32_t alpha_bits) {
+    int i = 0;
+#if defined(__SSE2__)
+    const __m128i keep = _mm_set1_epi32(static_cast<int>(kColorMask));
+    const __m128i bits = _mm_set1_epi32(static_cast<int>(alpha_bits));
+    for (; i + 4 <= n; i += 4) {
+        auto* p = reinterpret_cast<__m128i*>(d + i);
+        _mm_storeu_si128(p, _mm_or_si128(_mm_and_si128(_mm_loadu_si128(p), keep), bits));
+    }
+#endif
+    for (; i < n; ++i)
+        d[i] = (d[i] & kColorMask) | alpha_bits;
+}
+
+// Alpha + up - down, limited to 0..255; one of up and down is 0.
+void AddAlphaRow(uint32_t* __restrict d, int n, int up, int down) {
+    int i = 0;
+#if defined(__SSE2__)
+    const __m128i upv = _mm_set1_epi32(static_cast<int>(static_cast<uint32_t>(up) << kAlphaShift));
+    const __m128i downv =
+        _mm_set1_epi32(static_cast<int>(static_cast<uint32_t>(down) << kAlphaShift));
+    for (; i + 4 <= n; i += 4) {
+        auto* p = reinterpret_cast<__m128i*>(d + i);
+        _mm_storeu_si128(p, _mm_subs_epu8(_mm_adds_epu8(_mm_loadu_si128(p), upv), downv));
+    }
+#endif
+    for (; i < n; ++i) {
+        const int alpha = std::clamp(static_cast<int>(d[i] >> kAlphaShift) + up - down, 0, 255);
+        d[i] = (d[i] & kColorMask) | (static_cast<uint32_t>(alpha) << kAlphaShift);
+    }
+}
+
+void CopyRow(const uint32_t* __restrict s, uint32_t* __restrict d, int n) {
+    std::memcpy(d, s, static_cast<std::size_t>(n) * sizeof(uint32_t));
+}
+
+void GatherRow(const uint32_t* __restrict s, const int32_t* __restrict columns,
+               uint32_t* __restrict d, int n) {
+    for (int i = 0; i < n; ++i)
+        d[i] = s[columns[i]];
+}
+
+void BlendRow(const uint32_t* __restrict s, uint32_t* __restrict d, int n) {
+    int i = 0;
+#if defined(__SSE2__)
+    // Two pixels per 16-bit half: t = S' x a + D x (255 - a) + 128 with S'
+    // the source whose alpha byte reads 255, then (t x 257) >> 16, which is
+    // Div255 with the 128 already added.
+    const __m128i zero = _mm_setzero_si128();
+    const __m128i c255 = _mm_set1_epi16(255);
+    const __m128i c128 = _mm_set1_epi16(128);
+    const __m128i c257 = _mm_set1_epi16(257);
+    const __m128i opaque = _mm_set_epi16(255, 0, 0, 0, 255, 0, 0, 0);
+    for (; i + 4 <= n; i += 4) {
+        const __m128i sv = _mm_loadu_si128(reinterpret_cast<const __m128i*>(s + i));
+        const __m128i dv = _mm_loadu_si128(reinterpret_cast<const __m128i*>(d + i));
+        __m128i half[2];
+        for (int h = 0; h < 2; ++h) {
+            const __m128i s16 = h ? _mm_unpackhi_epi8(sv, zero) : _mm_unpacklo_epi8(sv, zero);
+            const __m128i d16 = h ? _mm_unpackhi_epi8(dv, zero) : _mm_unpacklo_epi8(dv, zero);
+            const __m128i a = _mm_shufflehi_epi16(_mm_shufflelo_epi16(s16, 0xFF), 0xFF);
+            const __m128i t =
+                _mm_add_epi16(_mm_add_epi16(_mm_mullo_epi16(_mm_or_si128(s16, opaque), a),
+                                            _mm_mullo_epi16(d16, _mm_sub_epi16(c255, a))),
+                              c128);
+            half[h] = _mm_mulhi_epu16(t, c257);
+        }
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(d + i), _mm_packus_epi16(half[0], half[1]));
+    }
+#endif
+    for (; i < n; ++i)
+        d[i] = BlendPixel(s[i], d[i]);
+}
+
+// The AND and the OR of the row's alpha bytes: 255 and 0 mean every pixel is
+// opaque, respectively transparent.
+struct AlphaSummary {
+    uint32_t all;
+    uint32_t any;
+};
+
+AlphaSummary SummarizeAlpha(const uint32_t* __restrict s, int n) {
+    uint32_t all = ~0u;
+    uint32_t any = 0;
+    int i = 0;
+#if defined(__SSE2__)
+    __m128i allv = _mm_set1_epi32(-1);
+    __m128i anyv = _mm_setzero_si128();
+    for (; i + 4 <= n; i += 4) {
+        const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(s + i));
+        allv = _mm_and_si128(allv, v);
+        anyv = _mm_or_si128(anyv, v);
+    }
+    allv = _mm_and_si128(allv, _mm_shuffle_epi32(allv, 0x4E));
+    allv = _mm_and_si128(allv, _mm_shuffle_epi32(allv, 0xB1));
+    anyv = _mm_or_si128(anyv, _mm_shuffle_epi32(anyv, 0x4E));
+    anyv = _mm_or_si128(anyv, _mm_shuffle_epi32(anyv, 0xB1));
+    all = static_cast<uint32_t>(_mm_cvtsi128_si32(allv));
+    any = static_cast<uint32_t>(_mm_cvtsi128_si32(anyv));
+#endif
+    for (; i < n; ++i) {
+        all &= s[i];
+        any |= s[i];
+    }
+    return {all >> kAlphaShift, any >> kAlphaShift};
+}
+
+// One period of the source row starting at `phase`, then the row doubles
+// itself: every copy is a whole number of periods, so the pattern holds.
+void TileRow(const uint32_t* __restrict s, int period, int phase, uint32_t* __restrict d, int n) {
+    const int head = std::min(n, period - phase);
+    CopyRow(s + phase, d, head);
+    int done = head;
+    if (done < n) {
+        const int wrap = std::min(n - done, phase);
+        CopyRow(s, d + done, wrap);
+        done += wrap;
+    }
+    while (done < n) {
+        const int count = std::min(done, n - done);
+        CopyRow(d, d + done, count);
+        done += count;
+    }
+}
+
+// ---------------------------------------------------------------------------
+// Plumbing: argument checks, locks, clipping.
+// ---------------------------------------------------------------------------
+
+Rect Bounds(const Surface& s) {
+    return Rect{0, 0, s.width(), s.height()};
+}
+
+// One axis of a nearest-neighbour mapping, source (s0, s1) onto destination
+// (d0, d1): destination coordinate d reads s0 + ((d - d0) x sn) / dn. Only
+// the destination coordinates [first, last) lie on the destination surface
+// and read a coordinate on the source surface; the walk steps the source
+// coordinate along them exactly, with no multiplication that could overflow.
+struct AxisWalk {
+    int first = 0;
+    int last = 0;
+    int64_t source = 0; // read by `first`, then by each following coordinate
+    uint64_t whole = 0; // sn / dn
+    uint64_t part = 0;  // sn % dn
+    uint64_t denominator = 1;
+    uint64_t remainder = 0;
+
+    bool empty() const { return first >= last; }
+    bool unit() const { return whole == 1 && part == 0; }
+    void advance() {
+        source += static_cast<int64_t>(whole);
+        remainder += part;
+        if (remainder >= denominator) {
+            remainder -= denominator;
+            ++source;
+        }
+    }
+};
+
+// Assumes s0 < s1 and d0 < d1. All products stay below 2^64: every factor is
+// a difference of two ints (below 2^32) and one of each pair is at most
+// 2^31 + the surface size.
+AxisWalk MapAxis(int s0, int s1, int source_extent, int d0, int d1, int destination_extent) {
+    AxisWalk walk;
+    const int64_t lo = std::max<int64_t>(s0, 0);
+    const int64_t hi = std::min<int64_t>(s1, source_extent);
+    if (lo >= hi)
+        return walk;
+    const auto sn = static_cast<uint64_t>(int64_t{s1} - s0);
+    const auto dn = static_cast<uint64_t>(int64_t{d1} - d0);
+    // Destination offsets k read a source coordinate in [lo, hi) exactly when
+    // ceil((lo - s0) x dn / sn) <= k < ceil((hi - s0) x dn / sn).
+    const auto m = static_cast<uint64_t>(lo - s0);
+    const auto h = static_cast<uint64_t>(hi - s0);
+    const int64_t k_first = static_cast<int64_t>((m * dn + sn - 1) / sn);
+    const int64_t k_last = static_cast<int64_t>((h * dn + sn - 1) / sn);
+    const int64_t first = std::max<int64_t>(d0 + k_first, 0);
+    const int64_t last = std::min<int64_t>(d0 + k_last, destination_extent);
+    if (first >= last)
+        return walk;
+    const auto k = static_cast<uint64_t>(first - d0);
+    walk.first = static_cast<int>(first);
+    walk.last = static_cast<int>(last);
+    walk.source = s0 + static_cast<int64_t>(k * sn / dn);
+    walk.whole = sn / dn;
+    walk.part = sn % dn;
+    walk.denominator = dn;
+    walk.remainder = k * sn % dn;
+    return walk;
+}
+
+// Per-thread scratch for the scaling operations: grows to the widest
+// destination row seen and is reused afterwards, so steady-state frames
+// allocate nothing.
+struct ScaleScratch {
+    std::vector<int32_t> columns;
+    std::vector<uint32_t> row;
+};
+
+ScaleScratch& Scratch(int width) {
+    thread_local ScaleScratch scratch;
+    const auto needed = static_cast<std::size_t>(width);
+    if (scratch.row.size() < needed) {
+        scratch.columns.resize(needed);
+        scratch.row.resize(needed);
+    }
+    return scratch;
+}
+
+// The shared body of stretch and scale_blend, after locking and mapping.
+void ScaleRows(const SurfaceLock& source, const SurfaceLock& destination, AxisWalk columns,
+               AxisWalk rows, bool blend) {
+    const int n = columns.last - columns.first;
+    const bool unit = columns.unit();
+    ScaleScratch* scratch = nullptr;
+    if (!unit) {
+        scratch = &Scratch(n);
+        int32_t* table = scratch->columns.data();
+        for (int i = 0; i < n; ++i, columns.advance())
+            table[i] = static_cast<int32_t>(columns.source);
+    }
+    enum class Kind { kCopy, kSkip, kBlend };
+    // What a destination row receives depends only on its source row, so
+    // consecutive rows that read the same one (enlarging) share the work.
+    const uint32_t* line = nullptr;
+    Kind kind = Kind::kCopy;
+    int64_t line_source = -1;
+    for (int y = rows.first; y < rows.last; ++y, rows.advance()) {
+        if (rows.source != line_source) {
+            line_source = rows.source;
+            const uint32_t* source_row = source.row(static_cast<int>(rows.source));
+            if (unit) {
+                line = source_row + columns.source;
+            } else {
+                GatherRow(source_row, scratch->columns.data(), scratch->row.data(), n);
+                line = scratch->row.data();
+            }
+            kind = Kind::kCopy;
+            if (blend) {
+                // Alpha 255 copies and alpha 0 keeps the destination exactly,
+                // so whole rows of either need no arithmetic.
+                const AlphaSummary alpha = SummarizeAlpha(line, n);
+                kind = alpha.all == 255 ? Kind::kCopy : alpha.any == 0 ? Kind::kSkip : Kind::kBlend;
+            }
+        }
+        uint32_t* out = destination.row(y) + columns.first;
+        if (kind == Kind::kCopy)
+            CopyRow(line, out, n);
+        else if (kind == Kind::kBlend)
+            BlendRow(line, out, n);
+    }
+}
+
+bool Scale(Surface& source, const Rect& source_rect, Surface& destination,
+           const Rect& destination_rect, bool blend) {
+    if (&source == &destination)
+        return false;
+    SurfaceLock src(source);
+    if (!src)
+        return false;
+    SurfaceLock dst(destination);
+    if (!dst)
+        return false;
+    const AxisWalk columns =
+        MapAxis(source_rect.left, source_rect.right, source.width(), destination_rect.left,
+                destination_rect.right, destination.width());
+    const AxisWalk rows =
+        MapAxis(source_rect.top, source_rect.bottom, source.height(), destination_rect.top,
+                destination_rect.bottom, destination.height());
+    if (!columns.empty() && !rows.empty())
+        ScaleRows(src, dst, columns, rows, blend);
+    return true;
+}
+
+int64_t FloorMod(int64_t a, int64_t m) {
+    const int64_t r = a % m;
+    return r < 0 ? r + m : r;
+}
+
+} // namespace
+
+bool clear(Surface& surface) {
+    SurfaceLock lock(surface);
+    if (!lock)
+        return false;
+    std::memset(lock.pixels(), 0,
+                static_cast<std::size_t>(surface.pitch()) * surface.height() * sizeof(uint32_t));
+    return true;
+}
+
+bool fill(Surface& surface, const Rect& rect, uint32_t value) {
+    if (rect.empty())
+        return false;
+    SurfaceLock lock(surface);
+    if (!lock)
+        return false;
+    const Rect area = Intersect(rect, Bounds(surface));
+    for (int y = area.top; y < area.bottom; ++y)
+        FillRow(lock.row(y) + area.left, area.width(), value);
+    return true;
+}
+
+bool set_alpha(Surface& surface, uint8_t alpha) {
+    SurfaceLock lock(surface);
+    if (!lock)
+        return false;
+    const uint32_t bits = static_cast<uint32_t>(alpha) << kAlphaShift;
+    for (int y = 0; y < surface.height(); ++y)
+        SetAlphaRow(lock.row(y), surface.width(), bits);
+    return true;
+}
+
+bool shift_alpha(Surface& surface, double v) {
+    const double scaled = v * 256.1;
+    if (std::isnan(scaled))
+        return true;
+    // Beyond +-256 every alpha ends at the same limit, so clamping first keeps
+    // the conversion defined without changing any result.
+    const int amount = static_cast<int>(std::clamp(scaled, -256.0, 256.0));
+    if (amount == 0)
+        return true;
+    SurfaceLock lock(surface);
+    if (!lock)
+        return false;
+    const int up = std::clamp(amount, 0, 255);
+    const int down = std::clamp(-amount, 0, 255);
+    for (int y = 0; y < surface.height(); ++y)
+        AddAlphaRow(lock.row(y), surface.width(), up, down);
+    return true;
+}
+
+bool copy(Surface& source, Surface& destination) {
+    if (&source == &destination)
+        return static_cast<bool>(SurfaceLock(source));
+    SurfaceLock src(source);
+    if (!src)
+        return false;
+    SurfaceLock dst(destination);
+    if (!dst)
+        return false;
+    const int width = std::min(source.width(), destination.width());
+    const int height = std::min(source.height(), destination.height());
+    for (int y = 0; y < height; ++y)
+        CopyRow(src.row(y), dst.row(y), width);
+    return true;
+}
+
+bool stretch(Surface& source, const Rect& source_rect, Surface& destination,
+             const Rect& destination_rect) {
+    if (source_rect.empty() || destination_rect.empty())
+        return false;
+    return Scale(source, source_rect, destination, destination_rect, false);
+}
+
+bool scale_blend(Surface& source, const Rect& source_rect, Surface& destination,
+                 const Rect& destination_rect, bool blend) {
+    // Widths and heights as 64-bit: a rectangle spanning more than 2^31
+    // pixels must not wrap around into "narrow".
+    const auto at_least_two = [](int lo, int hi) { return int64_t{hi} - lo >= 2; };
+    if (!at_least_two(source_rect.left, source_rect.right) ||
+        !at_least_two(source_rect.top, source_rect.bottom) ||
+        !at_least_two(destination_rect.left, destination_rect.right) ||
+        !at_least_two(destination_rect.top, destination_rect.bottom))
+        return false;
+    return Scale(source, source_rect, destination, destination_rect, blend);
+}
+
+bool tile(Surface& source, Surface& destination, const Rect& rect, int origin_x, int origin_y) {
+    if (&source == &destination || rect.empty())
+        return false;
+    SurfaceLock src(source);
+    if (!src)
+        return false;
+    SurfaceLock dst(destination);
+    if (!dst)
+        return false;
+    const Rect area = Intersect(rect, Bounds(destination));
+    const int period_x = source.width();
+    const int period_y = source.height();
+    const int phase_x = static_cast<int>(FloorMod(int64_t{area.left} - origin_x, period_x));
+    const int n = area.width();
+    for (int y = area.top; y < area.bottom; ++y) {
+        uint32_t* out = dst.row(y) + area.left;
+        if (y - area.top >= period_y) {
+            // One period of rows further up already holds this row.
+            CopyRow(dst.row(y - period_y) + area.left, out, n);
+            continue;
+        }
+        const int source_y = static_cast<int>(FloorMod(int64_t{y} - origin_y, period_y));
+        TileRow(src.row(source_y), period_x, phase_x, out, n);
+    }
+    return true;
+}
+
+} // namespace vellum
