@@ -1,7 +1,6 @@
 #include "platform/string_table.h"
 
 #include <array>
-#include <map>
 
 namespace vellum {
 
@@ -19,8 +18,13 @@ constexpr StringEntry kStrings[] = {
 
 struct Table {
     std::array<const StringEntry*, kStringIdMax + 1> by_id{};
-    std::map<int, std::string> translated;
     std::array<std::string, kStringIdMax + 1> builtin;
+    // One fixed slot per id rather than a map: callers keep the reference that
+    // StringById returns (captions, status texts), and a skin reload clears and
+    // refills the translations. A slot outlives every clear, so such a reference
+    // never dangles; it shows the old translation until the caller asks again.
+    std::array<std::string, kStringIdMax + 1> translated;
+    std::array<bool, kStringIdMax + 1> has_translation{};
 
     Table() {
         for (const StringEntry& e : kStrings) {
@@ -37,9 +41,13 @@ Table& table() {
     return t;
 }
 
-bool valid(int id) { return id >= kStringIdMin && id <= kStringIdMax; }
+bool valid(int id) {
+    return id >= kStringIdMin && id <= kStringIdMax;
+}
 
-char fold(char c) { return (c >= 'a' && c <= 'z') ? static_cast<char>(c - 'a' + 'A') : c; }
+char fold(char c) {
+    return (c >= 'a' && c <= 'z') ? static_cast<char>(c - 'a' + 'A') : c;
+}
 
 bool equal_fold(std::string_view a, std::string_view b) {
     if (a.size() != b.size())
@@ -56,10 +64,8 @@ const std::string& StringById(int id) {
     static const std::string empty;
     if (!valid(id))
         return empty;
-    Table& t = table();
-    if (auto it = t.translated.find(id); it != t.translated.end())
-        return it->second;
-    return t.builtin[id];
+    const Table& t = table();
+    return t.has_translation[id] ? t.translated[id] : t.builtin[id];
 }
 
 std::string_view BuiltinString(int id) {
@@ -92,10 +98,15 @@ int StringIdBySymbol(std::string_view name) {
 }
 
 void SetTranslatedString(int id, std::string_view text) {
-    if (valid(id))
-        table().translated[id] = std::string(text);
+    if (!valid(id))
+        return;
+    Table& t = table();
+    t.translated[id].assign(text);
+    t.has_translation[id] = true;
 }
 
-void ClearTranslatedStrings() { table().translated.clear(); }
+void ClearTranslatedStrings() {
+    table().has_translation.fill(false);
+}
 
 } // namespace vellum
