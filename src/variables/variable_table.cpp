@@ -23,6 +23,7 @@ int Distance(int to, int from) {
 VariableTable::VariableTable(UIItem* owner) {
     set_parent(owner);
     vars_.reserve(kMaxVariables);
+    ids_.reserve(kMaxVariables);
 }
 
 VariableTable::~VariableTable() = default;
@@ -43,6 +44,7 @@ Variable* VariableTable::register_variable(std::string_view name, int id, double
         made->set_owner_time(time());
         var = made.get();
         vars_.push_back(std::move(made));
+        ids_.push_back(var->id());
     }
     var->set_colours(colour, colour2);
     var->set_flags(flags);
@@ -73,10 +75,8 @@ Variable* VariableTable::find(std::string_view name) const {
 }
 
 Variable* VariableTable::find_by_id(int id) const {
-    for (const auto& var : vars_)
-        if (var->id() == id)
-            return var.get();
-    return nullptr;
+    const auto it = std::find(ids_.begin(), ids_.end(), id);
+    return it == ids_.end() ? nullptr : vars_[it - ids_.begin()].get();
 }
 
 double VariableTable::value(int id, int t) const {
@@ -197,6 +197,7 @@ void VariableTable::remove_all() {
     for (const auto& var : vars_)
         var->clear_keys();
     vars_.clear();
+    ids_.clear();
     changed_ = false;
     current_id_ = 0;
 }

@@ -87,6 +87,9 @@ private:
     UIItem* owner() { return parent() ? parent() : this; }
 
     std::vector<std::unique_ptr<Variable>> vars_;
+    // The ids side by side: the renderer looks variables up by id for every
+    // frame, and a scan of 128 ints beats chasing 128 pointers.
+    std::vector<int> ids_;
     bool changed_ = false;
     int current_id_ = 0;
 };
