@@ -12,22 +12,10 @@
 #include <vector>
 
 #include "platform/surface.h"
+#include "qt_test_application.h"
 
 namespace vellum {
 namespace {
-
-// Text needs an application object; the test program may already have one.
-bool EnsureGuiApplication() {
-    if (!QCoreApplication::instance()) {
-        if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
-            qputenv("QT_QPA_PLATFORM", "offscreen");
-        static int argc = 1;
-        static char name[] = "canvas_test";
-        static char* argv[] = {name, nullptr};
-        new QApplication(argc, argv); // lives until the test program ends
-    }
-    return qobject_cast<QGuiApplication*>(QCoreApplication::instance()) != nullptr;
-}
 
 constexpr ColorRef kRed = 0x0000FF;
 constexpr ColorRef kBlue = 0xFF0000;
@@ -456,7 +444,8 @@ TEST(CanvasLock, ACallersLockIsUsedAndKept) {
 class CanvasText : public ::testing::Test {
 protected:
     void SetUp() override {
-        if (!EnsureGuiApplication())
+        EnsureTestApplication();
+        if (!qobject_cast<QGuiApplication*>(QCoreApplication::instance()))
             GTEST_SKIP() << "no GUI application object";
     }
 

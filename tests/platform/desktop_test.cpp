@@ -15,22 +15,10 @@
 #include "platform/qt_desktop.h"
 #include "platform/scripted_desktop.h"
 #include "platform/surface.h"
+#include "qt_test_application.h"
 
 namespace vellum {
 namespace {
-
-// Widgets need an application object; the test program may already have one.
-QApplication* EnsureApplication() {
-    if (!QCoreApplication::instance()) {
-        if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
-            qputenv("QT_QPA_PLATFORM", "offscreen");
-        static int argc = 1;
-        static char name[] = "desktop_test";
-        static char* argv[] = {name, nullptr};
-        new QApplication(argc, argv); // lives until the test program ends
-    }
-    return qobject_cast<QApplication*>(QCoreApplication::instance());
-}
 
 MessageBoxRequest Box(MessageButtons buttons, std::optional<MessageAnswer> default_answer = {}) {
     MessageBoxRequest r;
@@ -323,7 +311,7 @@ TEST(QtDesktopHelpers, ProgramTextAcceptsUtf8AndLatin1) {
 }
 
 TEST(QtDesktop, ConstructsAndActsWithoutAskingAnything) {
-    QApplication* app = EnsureApplication();
+    QApplication* app = EnsureTestApplication();
     if (!app)
         GTEST_SKIP() << "no widget application object";
     QtDesktop no_owner;
