@@ -176,8 +176,8 @@ struct Segment {
 // Lines within the direct range are left alone so they rasterise exactly.
 bool ClipSegment(int x0, int y0, int x1, int y1, int64_t lo, int64_t hi_x, int64_t hi_y,
                  Segment* out) {
-    const auto near = [](int64_t v) { return v >= -kDirectLineRange && v <= kDirectLineRange; };
-    if (near(x0) && near(y0) && near(x1) && near(y1)) {
+    const auto within = [](int64_t v) { return v >= -kDirectLineRange && v <= kDirectLineRange; };
+    if (within(x0) && within(y0) && within(x1) && within(y1)) {
         *out = Segment{x0, y0, x1, y1, false};
         return true;
     }

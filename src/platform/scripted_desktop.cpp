@@ -88,6 +88,10 @@ std::vector<std::string> ScriptedDesktop::opened() const {
     return ToVector(opened_);
 }
 
+void ScriptedDesktop::Record(Question question) {
+    Keep(questions_, std::move(question), kMaxRecords);
+}
+
 void ScriptedDesktop::ClearRecords() {
     std::lock_guard lock(mutex_);
     questions_.clear();
@@ -107,10 +111,8 @@ MessageAnswer ScriptedDesktop::ShowMessage(const MessageBoxRequest& request) {
                      ? *queued
                      : DismissAnswer(request.buttons);
     }
-    Keep(
-        questions_,
-        Question{QuestionKind::Message, request.caption, request.text, request, queued.has_value()},
-        kMaxRecords);
+    Record(Question{QuestionKind::Message, request.caption, request.text, request,
+                    queued.has_value()});
     return answer;
 }
 
@@ -119,25 +121,23 @@ std::string ScriptedDesktop::ChooseFile(const FileDialogRequest& request) {
     std::optional<std::string> queued = Take(files_);
     const QuestionKind kind =
         request.mode == FileDialogMode::Save ? QuestionKind::SaveFile : QuestionKind::OpenFile;
-    Keep(questions_, Question{kind, request.title, {}, request, queued.has_value()}, kMaxRecords);
+    Record(Question{kind, request.title, {}, request, queued.has_value()});
     return queued ? std::move(*queued) : std::string();
 }
 
 std::optional<std::string> ScriptedDesktop::AskText(const TextEntryRequest& request) {
     std::lock_guard lock(mutex_);
     std::optional<std::optional<std::string>> queued = Take(texts_);
-    Keep(questions_,
-         Question{QuestionKind::Text, request.title, request.prompt, request, queued.has_value()},
-         kMaxRecords);
+    Record(
+        Question{QuestionKind::Text, request.title, request.prompt, request, queued.has_value()});
     return queued ? std::move(*queued) : std::nullopt;
 }
 
 std::optional<double> ScriptedDesktop::AskNumber(const NumberEntryRequest& request) {
     std::lock_guard lock(mutex_);
     const std::optional<std::optional<double>> queued = Take(numbers_);
-    Keep(questions_,
-         Question{QuestionKind::Number, request.title, request.prompt, request, queued.has_value()},
-         kMaxRecords);
+    Record(
+        Question{QuestionKind::Number, request.title, request.prompt, request, queued.has_value()});
     if (!queued || !*queued || !std::isfinite(**queued))
         return std::nullopt;
     // The entry field refuses what lies outside its range.
@@ -147,8 +147,7 @@ std::optional<double> ScriptedDesktop::AskNumber(const NumberEntryRequest& reque
 std::optional<ColorRef> ScriptedDesktop::ChooseColor(const ColorRequest& request) {
     std::lock_guard lock(mutex_);
     const std::optional<std::optional<ColorRef>> queued = Take(colors_);
-    Keep(questions_, Question{QuestionKind::Color, request.title, {}, request, queued.has_value()},
-         kMaxRecords);
+    Record(Question{QuestionKind::Color, request.title, {}, request, queued.has_value()});
     if (!queued || !*queued)
         return std::nullopt;
     // A chooser only ever yields a real colour.
@@ -160,7 +159,7 @@ int ScriptedDesktop::ShowPopupMenu(const Menu& menu, const MenuAnchor&) {
     if (!menu.HasCommands())
         return 0; // never shown, so nothing was asked
     const std::optional<int> queued = Take(menu_choices_);
-    Keep(questions_, Question{QuestionKind::Menu, {}, {}, menu, queued.has_value()}, kMaxRecords);
+    Record(Question{QuestionKind::Menu, {}, {}, menu, queued.has_value()});
     return queued && menu.CanChoose(*queued) ? *queued : 0;
 }
 

@@ -73,6 +73,8 @@ public:
     bool OpenExternally(const std::string& target) override;
 
 private:
+    void Record(Question question); // with the mutex held
+
     mutable std::mutex mutex_;
     std::deque<MessageAnswer> messages_;
     std::deque<std::string> files_;

@@ -5,6 +5,7 @@
 #include <QApplication>
 
 #include <climits>
+#include <cstdint>
 #include <cstdlib>
 #include <random>
 #include <thread>
@@ -339,7 +340,8 @@ TEST(CanvasCopy, TileRepeatsFromTheOrigin) {
     const struct {
         const char* name;
         int ox, oy;
-    } origins[] = {{"at the area", 1, 1}, {"left of the area", -1, 0}, {"far away", -3001, 7}};
+    } origins[] = {
+        {"at the area", 1, 1}, {"left of the area", -1, 0}, {"far away", INT_MIN + 1, INT_MAX}};
     const Rect area{1, 1, 8, 6};
     for (const auto& o : origins) {
         auto dst = MakeSurface(10, 8);
@@ -350,9 +352,10 @@ TEST(CanvasCopy, TileRepeatsFromTheOrigin) {
         const std::vector<uint32_t> px = Pixels(*dst);
         for (int y = 0; y < 8; ++y) {
             for (int x = 0; x < 10; ++x) {
+                const int64_t tx = ((int64_t{x} - o.ox) % 3 + 3) % 3;
+                const int64_t ty = ((int64_t{y} - o.oy) % 2 + 2) % 2;
                 const uint32_t expect =
-                    area.contains(x, y) ? Tag(((x - o.ox) % 3 + 3) % 3, ((y - o.oy) % 2 + 2) % 2)
-                                        : 0u;
+                    area.contains(x, y) ? Tag(static_cast<int>(tx), static_cast<int>(ty)) : 0u;
                 EXPECT_EQ(px[y * 10 + x], expect) << o.name << " at " << x << "," << y;
             }
         }
