@@ -1,0 +1,103 @@
+#include "media/media_source.h"
+
+#include "media/picture_loader.h"
+
+namespace vellum {
+
+std::unique_ptr<MediaSource> OpenMediaFile(const std::string& path) {
+    auto source = std::make_unique<MediaSource>();
+    if ((source->avi_ = OpenAviReader(path))) {
+        source->kind_ = MediaKind::Avi;
+    } else if ((source->wave_ = OpenWaveReader(path))) {
+        source->kind_ = MediaKind::Wave;
+    } else if ((source->stream_ = OpenStreamReader(path))) {
+        source->kind_ = MediaKind::Stream;
+    } else if ((source->picture_ = LoadPictureFile(path))) {
+        source->kind_ = MediaKind::Picture;
+    } else {
+        return nullptr;
+    }
+    return source;
+}
+
+Surface* MediaSource::frame_surface() {
+    if (picture_)
+        return picture_.get();
+    if (avi_)
+        return &avi_->picture();
+    if (stream_)
+        return stream_->picture();
+    return nullptr;
+}
+
+int MediaSource::width() const {
+    const Surface* s = const_cast<MediaSource*>(this)->frame_surface();
+    return s ? s->width() : 0;
+}
+
+int MediaSource::height() const {
+    const Surface* s = const_cast<MediaSource*>(this)->frame_surface();
+    return s ? s->height() : 0;
+}
+
+int32_t MediaSource::duration_ms() const {
+    switch (kind_) {
+    case MediaKind::Avi:
+        return avi_->duration_ms();
+    case MediaKind::Wave:
+        return wave_->duration_ms();
+    case MediaKind::Stream:
+        return stream_->duration_ms();
+    case MediaKind::Picture:
+        break;
+    }
+    return kStillPictureLengthMs;
+}
+
+bool MediaSource::has_video() const {
+    return picture_ || avi_ || (stream_ && stream_->video_ready());
+}
+
+bool MediaSource::has_audio() const {
+    return audio_format() != nullptr;
+}
+
+const WaveFormat* MediaSource::audio_format() const {
+    if (avi_ && avi_->audio_ready())
+        return &avi_->audio_format();
+    if (wave_)
+        return &wave_->format();
+    if (stream_ && stream_->audio_ready())
+        return &stream_->audio_format();
+    return nullptr;
+}
+
+bool MediaSource::FrameAt(int32_t ms) {
+    if (picture_)
+        return true;
+    if (avi_)
+        return AviFrameAt(*avi_, ms);
+    if (stream_)
+        return StreamFrameAt(*stream_, ms) != nullptr;
+    return false;
+}
+
+const AudioBuffer* MediaSource::AudioSecondAt(int32_t ms) {
+    if (avi_)
+        return AviAudioSecondAt(*avi_, ms);
+    if (wave_)
+        return WaveAudioSecondAt(*wave_, ms);
+    if (stream_)
+        return StreamAudioAt(*stream_, ms);
+    return nullptr;
+}
+
+std::unique_ptr<ClipSoundCache> MediaSource::MakeSoundCache(int slots) {
+    const WaveFormat* format = audio_format();
+    if (!format)
+        return nullptr;
+    return std::make_unique<ClipSoundCache>([this](int32_t ms) { return AudioSecondAt(ms); },
+                                            *format, duration_ms(), slots);
+}
+
+} // namespace vellum

@@ -1,0 +1,113 @@
+#include "media/media_source.h"
+
+#include <gtest/gtest.h>
+
+#include <QImage>
+
+#include "../platform/scratch_folder.h"
+#include "media_files.h"
+#include "riff_bytes.h"
+
+namespace vellum {
+namespace {
+
+using testing_support::ScratchFolder;
+using namespace test;
+
+class OpenMediaFileTest : public ::testing::Test {
+protected:
+    ScratchFolder folder_;
+};
+
+TEST_F(OpenMediaFileTest, TriesTheReadersInOrder) {
+    const VideoPlan video = VideoPlan::Steady(5, 10, [](int i) { return 0x202020u * i; });
+    VideoPlan lossless = video;
+    lossless.codec = "ffv1";
+    lossless.pixel_format = "bgr0";
+    AudioPlan sound;
+    sound.samples = 12000;
+    AudioPlan compressed = sound;
+    compressed.codec = "adpcm_ms";
+
+    // Names that lie about the content: only the content decides.
+    const std::string avi = folder_ / "clip.mov";
+    const std::string wav = folder_ / "sound.avi";
+    const std::string adpcm_wav = folder_ / "adpcm.wav";
+    const std::string mkv = folder_ / "clip.wav";
+    const std::string png = folder_ / "picture.dat";
+    ASSERT_TRUE(WriteMedia(avi, "avi", &video, &sound));
+    ASSERT_TRUE(WriteMedia(wav, "wav", nullptr, &sound));
+    ASSERT_TRUE(WriteMedia(adpcm_wav, "wav", nullptr, &compressed));
+    ASSERT_TRUE(WriteMedia(mkv, "matroska", &lossless, nullptr));
+    QImage image(7, 3, QImage::Format_ARGB32);
+    image.fill(0xFF102030);
+    ASSERT_TRUE(image.save(QString::fromStdString(png), "PNG"));
+
+    struct Case {
+        std::string path;
+        MediaKind kind;
+        int width, height;
+        int32_t duration;
+        bool audio;
+    };
+    const Case cases[] = {
+        {avi, MediaKind::Avi, 8, 6, 500, true},
+        {wav, MediaKind::Wave, 0, 0, 1500, true},
+        {adpcm_wav, MediaKind::Stream, 0, 0, 1500, true}, // no PCM: the stream reader decodes it
+        {mkv, MediaKind::Stream, 8, 6, 400, false},
+        {png, MediaKind::Picture, 7, 3, kStillPictureLengthMs, false},
+    };
+    for (const Case& c : cases) {
+        auto media = OpenMediaFile(c.path);
+        ASSERT_TRUE(media) << c.path;
+        EXPECT_EQ(media->kind(), c.kind) << c.path;
+        EXPECT_EQ(media->width(), c.width) << c.path;
+        EXPECT_EQ(media->height(), c.height) << c.path;
+        EXPECT_EQ(media->has_audio(), c.audio) << c.path;
+        EXPECT_EQ(media->has_video(), c.width > 0) << c.path;
+        EXPECT_EQ(media->frame_surface() != nullptr, c.width > 0) << c.path;
+        // Compressed sound ends on a whole block of its codec.
+        EXPECT_NEAR(media->duration_ms(), c.duration, c.path == adpcm_wav ? 50 : 0) << c.path;
+        EXPECT_EQ(media->FrameAt(0), c.width > 0) << c.path;
+    }
+}
+
+TEST_F(OpenMediaFileTest, ASoundCacheFilledFromTheReader) {
+    const std::string wav = folder_ / "sound.wav";
+    AudioPlan sound;
+    sound.codec = "pcm_u8";
+    sound.samples = 12000;
+    ASSERT_TRUE(WriteMedia(wav, "wav", nullptr, &sound));
+    auto media = OpenMediaFile(wav);
+    ASSERT_TRUE(media);
+    auto cache = media->MakeSoundCache();
+    ASSERT_TRUE(cache);
+    EXPECT_EQ(cache->block_count(), 2);
+    std::vector<uint8_t> out(8000);
+    ASSERT_EQ(cache->Read(1000, 400, out.data(), out.size()), 3200u);
+    for (int i = 0; i < 3200; ++i)
+        ASSERT_EQ(out[i], static_cast<uint8_t>((((8000 + i) * 7) % 30000 >> 8) + 128)) << i;
+
+    // Pictures have no sound to cache.
+    const std::string png = folder_ / "p.png";
+    QImage(2, 2, QImage::Format_ARGB32).save(QString::fromStdString(png));
+    auto picture = OpenMediaFile(png);
+    ASSERT_TRUE(picture);
+    EXPECT_EQ(picture->MakeSoundCache(), nullptr);
+}
+
+TEST_F(OpenMediaFileTest, AFileNoReaderOpensGivesNothing) {
+    const std::string text = folder_ / "readme.avi";
+    testing_support::WriteText(text, "RIFF but not really.\n");
+    EXPECT_EQ(OpenMediaFile(text), nullptr);
+    const std::string junk = folder_ / "noise.mp4";
+    std::string noise(4096, '\0');
+    for (size_t i = 0; i < noise.size(); ++i)
+        noise[i] = static_cast<char>((i * 2654435761u) >> 13);
+    testing_support::WriteText(junk, noise);
+    EXPECT_EQ(OpenMediaFile(junk), nullptr);
+    EXPECT_EQ(OpenMediaFile(folder_ / "missing.wav"), nullptr);
+}
+
+} // namespace
+} // namespace vellum
