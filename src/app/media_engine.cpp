@@ -52,7 +52,7 @@ bool WriteFile(const std::string& path, const unsigned char* data, std::size_t s
 } // namespace
 
 MediaEngine::MediaEngine(AppFrame* frame, MainWindow* window, bool display_available)
-    : app_frame_(frame), main_window_(window), display_available_(display_available) {
+    : main_window_(window), display_available_(display_available) {
     set_engine(this);
     set_frame(frame);
     set_window(window);

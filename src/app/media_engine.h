@@ -44,7 +44,6 @@ private:
     void CreateWorkSurfaces();
     void LoadSplashPictures();
 
-    AppFrame* app_frame_;
     MainWindow* main_window_;
     bool display_available_;
     std::vector<std::pair<int, std::unique_ptr<Surface>>> pictures_;
