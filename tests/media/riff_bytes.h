@@ -20,7 +20,8 @@ inline void Append32(Bytes& b, uint32_t v) {
 }
 
 inline void AppendText(Bytes& b, const std::string& s) {
-    b.insert(b.end(), s.begin(), s.end());
+    for (char c : s)
+        b.push_back(static_cast<uint8_t>(c));
 }
 
 // A chunk with its pad byte; `size` overrides the stored size when not -1.
