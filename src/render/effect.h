@@ -176,8 +176,7 @@ protected:
 class AudioEffect : public Effect {
 public:
     using Effect::apply;
-    bool apply(const std::int16_t* source, std::int16_t* destination,
-               int byte_count) override = 0;
+    bool apply(const std::int16_t* source, std::int16_t* destination, int byte_count) override = 0;
 
 protected:
     explicit AudioEffect(const EffectContext& context);

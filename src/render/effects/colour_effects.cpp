@@ -1,0 +1,159 @@
+#include "render/effects/colour_effects.h"
+
+#include "render/effects/effect_pixels.h"
+#include "variables/registrations.h"
+
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
+namespace vellum::fx {
+
+namespace {
+
+constexpr int kVarOpacity = 104;
+constexpr int kVarAdjustRed = 107;
+constexpr int kVarAdjustGreen = 108;
+constexpr int kVarAdjustBlue = 109;
+constexpr int kVarAdjustOpacity = 110;
+constexpr int kVarAdjustSaturation = 240;
+// "Map X 0" and "Map X 1" per byte position (blue, green, red, alpha).
+constexpr int kVarMapLow[4] = {116, 114, 112, 118};
+constexpr int kVarMapHigh[4] = {117, 115, 113, 119};
+
+} // namespace
+
+// --- Adjuster ------------------------------------------------------------------
+
+Adjustment ReadAdjustment(const Effect& effect) {
+    return {
+        SignedShiftOf(effect.value(kVarAdjustRed)), SignedShiftOf(effect.value(kVarAdjustGreen)),
+        SignedShiftOf(effect.value(kVarAdjustBlue)), SignedShiftOf(effect.value(kVarAdjustOpacity)),
+        255 - ByteOf(effect.value(kVarAdjustSaturation))};
+}
+
+uint32_t AdjustColour(uint32_t pixel, const Adjustment& a) {
+    int r = ClampByte(Red(pixel) + a.red);
+    int g = ClampByte(Green(pixel) + a.green);
+    int b = ClampByte(Blue(pixel) + a.blue);
+    const int k = a.grey_weight;
+    if (k > 1) {
+        const int grey = (r + 2 * g + b) >> 2;
+        const int keep = 255 - k;
+        r = (grey * k + r * keep) >> 8;
+        g = (grey * k + g * keep) >> 8;
+        b = (grey * k + b * keep) >> 8;
+    }
+    return MakePixel(r, g, b, Alpha(pixel));
+}
+
+void AdjustRow(uint32_t* __restrict row, int n, const Adjustment& a) {
+    for (int i = 0; i < n; ++i) {
+        const uint32_t v = AdjustColour(row[i], a);
+        row[i] = WithAlpha(v, ClampByte(Alpha(v) + a.alpha));
+    }
+}
+
+void MaskedAdjustRow(const uint32_t* __restrict mask, uint32_t* __restrict row, int n,
+                     const Adjustment& a) {
+    for (int i = 0; i < n; ++i) {
+        const int m = Alpha(mask[i]);
+        if (m == 0)
+            continue;
+        const uint32_t original = row[i];
+        const uint32_t adjusted = AdjustColour(original, a);
+        row[i] = MakePixel(CrossFade(Red(adjusted), Red(original), m),
+                           CrossFade(Green(adjusted), Green(original), m),
+                           CrossFade(Blue(adjusted), Blue(original), m), Alpha(original));
+    }
+}
+
+AdjusterEffect::AdjusterEffect(const EffectContext& context) : VideoEffect(context) {
+    variables().register_group(kAdjusterVars);
+}
+
+bool AdjusterEffect::Process(const EffectFrame& frame) {
+    const Adjustment a = ReadAdjustment(*this);
+    const Rect& r = frame.rect;
+    for (int y = r.top; y < r.bottom; ++y)
+        AdjustRow(frame.destination_row(y) + r.left, r.width(), a);
+    return true;
+}
+
+// --- Opacity -------------------------------------------------------------------
+
+void OpacityRow(uint32_t* __restrict row, int n, int delta) {
+    const int up = delta > 0 ? delta : 0;
+    const int down = delta < 0 ? -delta : 0;
+    int i = 0;
+#if defined(__SSE2__)
+    // Saturating byte arithmetic on the alpha lanes only: the colour lanes of
+    // both operands are 0.
+    const __m128i upv = _mm_set1_epi32(static_cast<int>(static_cast<uint32_t>(up) << kAlphaShift));
+    const __m128i downv =
+        _mm_set1_epi32(static_cast<int>(static_cast<uint32_t>(down) << kAlphaShift));
+    for (; i + 4 <= n; i += 4) {
+        auto* p = reinterpret_cast<__m128i*>(row + i);
+        _mm_storeu_si128(p, _mm_subs_epu8(_mm_adds_epu8(_mm_loadu_si128(p), upv), downv));
+    }
+#endif
+    for (; i < n; ++i)
+        row[i] = WithAlpha(row[i], ClampByte(Alpha(row[i]) + up - down));
+}
+
+OpacityEffect::OpacityEffect(const EffectContext& context) : VideoEffect(context) {
+    variables().register_variable(kEffectVarsHeading);
+    variables().register_variable(kOpacity);
+}
+
+bool OpacityEffect::Process(const EffectFrame& frame) {
+    const int delta = SignedShiftOf(value(kVarOpacity));
+    if (delta == 0)
+        return true;
+    const Rect& r = frame.rect;
+    for (int y = r.top; y < r.bottom; ++y)
+        OpacityRow(frame.destination_row(y) + r.left, r.width(), delta);
+    return true;
+}
+
+// --- Mapper --------------------------------------------------------------------
+
+void BuildMap(std::array<uint8_t, 256>& table, int low, int high) {
+    for (int i = 0; i < 256; ++i)
+        table[i] = static_cast<uint8_t>(low + (i * (high - low)) / 256);
+}
+
+ChannelMaps ReadChannelMaps(const Effect& effect) {
+    ChannelMaps maps;
+    for (int c = 0; c < 4; ++c)
+        BuildMap(maps.table[c], ByteOf(effect.value(kVarMapLow[c])),
+                 ByteOf(effect.value(kVarMapHigh[c])));
+    return maps;
+}
+
+void MapRow(uint32_t* __restrict row, int n, const ChannelMaps& maps) {
+    const uint8_t* blue = maps.table[0].data();
+    const uint8_t* green = maps.table[1].data();
+    const uint8_t* red = maps.table[2].data();
+    const uint8_t* alpha = maps.table[3].data();
+    for (int i = 0; i < n; ++i) {
+        const uint32_t v = row[i];
+        row[i] = MakePixel(red[Red(v)], green[Green(v)], blue[Blue(v)], alpha[Alpha(v)]);
+    }
+}
+
+MapperEffect::MapperEffect(const EffectContext& context, Mode mode) : VideoEffect(context) {
+    if (mode == Mode::kExtraOutput)
+        variables().register_group(kDestinationRectangleVars);
+    variables().register_group(kMapperVars);
+}
+
+bool MapperEffect::Process(const EffectFrame& frame) {
+    const ChannelMaps maps = ReadChannelMaps(*this);
+    const Rect& r = frame.rect;
+    for (int y = r.top; y < r.bottom; ++y)
+        MapRow(frame.destination_row(y) + r.left, r.width(), maps);
+    return true;
+}
+
+} // namespace vellum::fx
