@@ -7,6 +7,7 @@
 #include "render/effects/bubble.h"
 #include "render/effects/colour_effects.h"
 #include "render/effects/convolution.h"
+#include "render/effects/frame_effects.h"
 #include "render/effects/key_effects.h"
 #include "render/effects/loops.h"
 #include "render/effects/mirror.h"
@@ -93,6 +94,8 @@ constexpr EffectClass kVideoEffects[] = {
     {kBlendLoopVertical, Make<BlendLoopEffect, BlendLoopEffect::Mode::kVertical>},
     {kRotateX, Make<RotateEffect, RotateEffect::Mode::kX>},
     {kRotateY, Make<RotateEffect, RotateEffect::Mode::kY>},
+    {kSinkShadow, Make<SinkShadowEffect>},
+    {kFrameStyle1, Make<FrameStyle1Effect>},
 };
 
 constexpr EffectClass kAudioEffects[] = {
