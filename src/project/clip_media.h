@@ -1,0 +1,57 @@
+#pragma once
+// What a media clip holds once its file has opened: one reader (AVI, WAVE or
+// media stream) or one still picture. The media readers implement this; the
+// clip model only asks what the media offers.
+//
+// Opening tries the openers of MediaOpeners() in order (AVI, WAVE, media
+// stream, still picture) and keeps the first that opens. The list is the one
+// place where the readers are wired in.
+
+#include <memory>
+#include <span>
+#include <string>
+
+namespace vellum {
+
+class MediaSource;
+class Surface;
+
+class ClipMedia {
+public:
+    enum class Kind { Avi, Wave, Stream, Picture };
+
+    virtual ~ClipMedia() = default;
+
+    virtual Kind kind() const = 0;
+    virtual bool has_audio() const = 0;
+    // The picture the clip shows (the still picture or the reader's frame);
+    // none for sound-only media.
+    virtual Surface* frame_surface() = 0;
+    // The media's duration in milliseconds; 10000 for a still picture.
+    virtual int duration_ms() const = 0;
+    // Draws the picture of media time ms into the frame surface; true when
+    // it did (a still picture always shows itself).
+    virtual bool FrameAt(int ms) = 0;
+    // The readers behind the media (the sound mix reads them); none for
+    // media that no reader opened.
+    virtual MediaSource* source() { return nullptr; }
+};
+
+// None when the opener cannot read the file.
+using MediaOpener = std::unique_ptr<ClipMedia> (*)(const std::string& path);
+
+// The openers in the order they are tried.
+std::span<const MediaOpener> MediaOpeners();
+
+// Replaces the list (tests); RestoreMediaOpeners goes back to the program's
+// own. The list must outlive its use.
+void SetMediaOpeners(std::span<const MediaOpener> openers);
+void RestoreMediaOpeners();
+
+// The program's own opener: the media readers, tried in their order.
+std::unique_ptr<ClipMedia> OpenWithMediaReaders(const std::string& path);
+
+// The first opener that reads the file, or none.
+std::unique_ptr<ClipMedia> OpenClipMedia(const std::string& path);
+
+} // namespace vellum

@@ -1,0 +1,167 @@
+#include "project/open_media.h"
+
+#include <cstdio>
+#include <filesystem>
+#include <system_error>
+
+#include "app/clip.h"
+#include "platform/desktop.h"
+#include "platform/paths.h"
+#include "platform/string_table.h"
+#include "platform/surface.h"
+#include "platform/text.h"
+#include "project/clip_media.h"
+#include "project/clip_model.h"
+#include "project/effect_factory.h"
+#include "project/workspace_settings.h"
+#include "variables/registrations.h"
+
+namespace vellum {
+
+namespace {
+
+constexpr int kIdsImportTitle = 14;
+constexpr int kIdsLocateQuestion = 295;
+constexpr int kIdsQuestion = 302;
+constexpr int kIdsDoYouWantToLoad = 501;
+constexpr int kIdsInsteadOf = 502;
+constexpr int kIdsError = 590;
+
+bool FileExists(const std::string& path) {
+    std::error_code error;
+    return !path.empty() && std::filesystem::is_regular_file(path, error);
+}
+
+std::string FileNamePart(const std::string& path) {
+    const std::string normal = NormalizeSlashes(path);
+    const std::size_t slash = normal.find_last_of('/');
+    return slash == std::string::npos ? normal : normal.substr(slash + 1);
+}
+
+std::string FolderPart(const std::string& path) {
+    const std::size_t slash = path.find_last_of('/');
+    return slash == std::string::npos ? std::string() : path.substr(0, slash + 1);
+}
+
+bool AskYesNo(const std::string& text) {
+    MessageBoxRequest request;
+    request.caption = StringById(kIdsQuestion);
+    request.text = text;
+    request.kind = MessageKind::Question;
+    request.buttons = MessageButtons::YesNo;
+    return CurrentDesktop().ShowMessage(request) == MessageAnswer::Yes;
+}
+
+// Where a file that is not at its stored path may be now: in the folder last
+// used for media, or wherever the user points. Empty when the user gives up.
+std::string Relocate(const std::string& path) {
+    WorkspaceSettings& settings = CurrentWorkspaceSettings();
+    const std::string name = FileNamePart(path);
+    if (!settings.media_folder.empty() && !name.empty()) {
+        std::string folder = settings.media_folder;
+        if (folder.back() != '/')
+            folder += '/';
+        const std::string candidate = folder + name;
+        if (FileExists(candidate)) {
+            char text[2048];
+            std::snprintf(text, sizeof text, "%s \n \"%s\"\n %s \n %s",
+                          StringById(kIdsDoYouWantToLoad).c_str(), candidate.c_str(),
+                          StringById(kIdsInsteadOf).c_str(), path.c_str());
+            if (AskYesNo(text))
+                return candidate;
+        }
+    }
+    if (!AskYesNo("\"" + path + "\"\n\n" + StringById(kIdsLocateQuestion)))
+        return {};
+    FileDialogRequest dialog;
+    dialog.mode = FileDialogMode::Open;
+    dialog.title = StringById(kIdsImportTitle);
+    dialog.filters = {{StringById(kIdsImportTitle), kMediaFileFilter}};
+    dialog.initial_folder = settings.media_folder;
+    const std::string chosen = CurrentDesktop().ChooseFile(dialog);
+    if (!chosen.empty())
+        settings.media_folder = FolderPart(chosen);
+    return chosen;
+}
+
+void ShowPathTooLong(const std::string& path) {
+    CurrentDesktop().Message(
+        StringById(kIdsError),
+        "This file cannot be used: its path is longer than a project can store (" +
+            std::to_string(kMaxMediaPathBytes) + " characters).\n\n\"" + path + "\"",
+        MessageKind::Error);
+}
+
+// The mapper runs from the start of the media to its end over the clip.
+void InitTimeMapper(Clip& clip, int duration_ms) {
+    Variable* mapper = clip.variables().find_by_id(kClipTimeMapper.id);
+    if (!mapper || duration_ms <= 0)
+        return;
+    mapper->clear_keys();
+    mapper->set_key(0, 0.0);
+    mapper->set_key(duration_ms, 1.0);
+}
+
+} // namespace
+
+bool IsInternetLocation(std::string_view path) {
+    return StartsWithNoCase(path, "http://") || StartsWithNoCase(path, "https://") ||
+           StartsWithNoCase(path, "ftp://");
+}
+
+bool OpenMedia(Clip& clip, const std::string& stored_path) {
+    // Fetching from the Internet arrives with the Internet services.
+    if (IsInternetLocation(stored_path))
+        return false;
+    std::string path = stored_path;
+    if (!FileExists(path)) {
+        path = Relocate(path);
+        if (path.empty())
+            return false;
+    }
+    const std::string name = FileNamePart(path);
+    if (path.size() > kMaxMediaPathBytes || name.size() > kMaxClipNameBytes) {
+        ShowPathTooLong(path);
+        return false;
+    }
+    std::unique_ptr<ClipMedia> media = OpenClipMedia(path);
+    if (!media)
+        return false;
+
+    ClipMedia& opened = *media;
+    clip.SetMedia(std::move(media));
+    SetHeaderText(clip.header().name, name);
+    SetHeaderText(clip.header().media_path, path);
+    if (Surface* frame = clip.frame_surface())
+        clip.set_frame_rect(Rect{0, 0, frame->width(), frame->height()});
+    // A still picture has no time of its own to map.
+    const bool timed = opened.has_audio() ||
+                       (clip.frame_surface() && opened.kind() != ClipMedia::Kind::Picture);
+    RegisterMediaClipVariables(clip, timed);
+    if (timed)
+        InitTimeMapper(clip, opened.duration_ms());
+
+    if (clip.frame_surface()) {
+        if (!opened.FrameAt(0)) {
+            clip.Reset();
+            return false;
+        }
+        clip.header().picture_read = kPictureReadMark;
+    }
+    clip.Apply();
+    return true;
+}
+
+bool CreateGenerator(Clip& clip, int type_id) {
+    if (clip.generator())
+        return true;
+    if (type_id != kClipTypeText && type_id != kClipTypeGradient)
+        return false;
+    std::unique_ptr<UIControl> generator = CreateGeneratorObject(type_id, clip);
+    if (!generator)
+        return false;
+    clip.SetGenerator(std::move(generator));
+    return true;
+}
+
+} // namespace vellum

@@ -1,0 +1,202 @@
+// The clip record, read one part after the other into a clip that is
+// emptied first.
+
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "app/clip.h"
+#include "platform/sized_block.h"
+#include "project/clip_model.h"
+#include "project/effect_factory.h"
+#include "project/open_media.h"
+#include "project/project_file.h"
+#include "variables/variable_store.h"
+
+namespace vellum {
+
+namespace {
+
+enum class Outcome {
+    kOk,
+    // Read completely, but something in it could not be honoured (a media
+    // file that did not open, a generator that does not exist).
+    kFailed,
+    // The stream could not be interpreted past some point; nothing after it
+    // was read.
+    kBroken,
+    // Not even the header could be read: the clip holds nothing of the record.
+    kNoHeader,
+};
+
+Outcome Worse(Outcome a, Outcome b) { return static_cast<int>(a) > static_cast<int>(b) ? a : b; }
+
+using EffectMaker = std::unique_ptr<VarItem> (*)(int, VarItem&);
+using EffectAppender = bool (Clip::*)(std::unique_ptr<VarItem>);
+
+std::unique_ptr<ClipHeader> ReadHeader(std::FILE* stream) {
+    std::vector<std::uint8_t> image(kClipHeaderBytes);
+    if (!ReadSizedBlock(stream, image))
+        return nullptr;
+    return std::make_unique<ClipHeader>(
+        DecodeClipHeader(std::span<const std::uint8_t, kClipHeaderBytes>(image.data(),
+                                                                         kClipHeaderBytes)));
+}
+
+// Step 4: what the clip is, by its type.
+Outcome BecomeKind(Clip& clip, const ClipHeader& work) {
+    const int type = work.clip_type;
+    if (type == kClipTypeText || type == kClipTypeGradient) {
+        const bool made = CreateGenerator(clip, type);
+        clip.header() = work;
+        return made ? Outcome::kOk : Outcome::kFailed;
+    }
+    if (type == kClipTypeSubArrangement) {
+        RegisterArrangementVariables(clip);
+        clip.set_arrangement(true);
+        if (!SetVideoFormat(clip, work.video_format) || !clip.picture(0))
+            SetVideoFormat(clip, work.video_format);
+        return Outcome::kOk;
+    }
+    clip.set_arrangement(work.arrangement != 0 || clip.is_workspace());
+    const std::string name = HeaderText(work.name);
+    const std::string path = HeaderText(work.media_path);
+    if (clip.is_arrangement() || name.empty() || path.empty())
+        return Outcome::kOk;
+    if (OpenMedia(clip, path))
+        return Outcome::kOk;
+    // The clip's key frames are kept for when its file is back: they are
+    // read into the variables a media clip has, and saved again with it.
+    RegisterMediaClipVariables(clip, true);
+    return Outcome::kFailed;
+}
+
+// Steps 8 and 9 for one list.
+Outcome ReadEffects(std::FILE* stream, Clip& clip, int count, const std::int32_t* types,
+                    EffectMaker make, EffectAppender append) {
+    // A conforming file never holds more; past that the stream's layout is
+    // unknown.
+    if (count < 0 || count > kMaxEffectsPerList)
+        return Outcome::kBroken;
+    for (int i = 0; i < count; ++i) {
+        std::unique_ptr<VarItem> effect = make(types[i], clip);
+        // An unknown type's record has no length of its own to skip by.
+        if (!effect)
+            return Outcome::kBroken;
+        VarItem* kept = effect.get();
+        if (!(clip.*append)(std::move(effect)))
+            return Outcome::kBroken;
+        if (kept->Load(stream) == 0)
+            return Outcome::kBroken;
+    }
+    return Outcome::kOk;
+}
+
+Outcome ReadClip(std::FILE* stream, Clip& clip, int depth);
+
+// Step 10: the children, each a whole record of its own.
+Outcome ReadChildren(std::FILE* stream, Clip& clip, const ClipHeader& work, int depth) {
+    const int count = work.child_count;
+    if (count < 0 || count > kMaxChildClips)
+        return Outcome::kBroken;
+    if (count > 0 && depth + 1 >= kMaxNestingDepth)
+        return Outcome::kBroken;
+    Outcome outcome = Outcome::kOk;
+    for (int i = 0; i < count; ++i) {
+        Clip* child = clip.AppendClip(std::make_unique<Clip>(clip.frame()));
+        if (!child)
+            return Outcome::kBroken;
+        clip.set_current_clip(child);
+        const Outcome read = ReadClip(stream, *child, depth + 1);
+        if (read == Outcome::kNoHeader) {
+            clip.DestroyClip(child);
+            return Outcome::kBroken;
+        }
+        if (i == work.audio_master_index && !child->frame_surface() && child->has_audio())
+            clip.SetAudioMaster(child);
+        outcome = Worse(outcome, read);
+        if (read == Outcome::kBroken)
+            return outcome;
+    }
+    return outcome;
+}
+
+Outcome ReadBody(std::FILE* stream, Clip& clip, const ClipHeader& work, int depth) {
+    Outcome outcome = BecomeKind(clip, work);
+
+    // Step 5: the header once more, keeping where the media was found.
+    const bool opened = clip.media() != nullptr;
+    const std::string name = HeaderText(clip.header().name);
+    const std::string path = HeaderText(clip.header().media_path);
+    clip.header() = work;
+    if (opened) {
+        SetHeaderText(clip.header().name, name);
+        SetHeaderText(clip.header().media_path, path);
+    }
+    clip.tempo_grid().Restore(work.tempo_grid);
+
+    if (!ReadVariableTable(stream, clip.variables()))
+        return Outcome::kBroken;
+
+    clip.SetLength(work.length);
+    clip.SetStart(work.start);
+    clip.RestoreOffset(work.offset);
+
+    outcome = Worse(outcome, ReadEffects(stream, clip, work.video_effect_count,
+                                         work.video_effect_types, CreateVideoEffect,
+                                         &Clip::AppendVideoEffect));
+    if (outcome == Outcome::kBroken)
+        return outcome;
+    outcome = Worse(outcome, ReadEffects(stream, clip, work.audio_effect_count,
+                                         work.audio_effect_types, CreateAudioEffect,
+                                         &Clip::AppendAudioEffect));
+    if (outcome == Outcome::kBroken || !clip.is_arrangement())
+        return outcome;
+    return Worse(outcome, ReadChildren(stream, clip, work, depth));
+}
+
+// Steps 10 (its tail) and 11: whatever was read is made whole and shown.
+void Finish(Clip& clip) {
+    if (clip.is_arrangement()) {
+        MusicTimeChange(clip);
+        SetVideoFormat(clip, clip.header().video_format);
+        SetFrameRate(clip, clip.header().frame_rate);
+    }
+    if (HasVideo(clip))
+        clip.view().envelope_view = kEnvelopeOpacities;
+    else if (HasAudio(clip))
+        clip.view().envelope_view = kEnvelopeVolumes;
+}
+
+Outcome ReadClip(std::FILE* stream, Clip& clip, int depth) {
+    Clip* root = clip.RootClip();
+    root->HoldWorker();
+    clip.DestroyClips();
+    clip.DestroyEffects();
+
+    Outcome outcome;
+    if (std::unique_ptr<ClipHeader> work = ReadHeader(stream)) {
+        clip.header() = *work;
+        clip.SetID(work->clip_type);
+        outcome = ReadBody(stream, clip, *work, depth);
+    } else {
+        // Nothing of the record is known; the clip starts over empty rather
+        // than keep a header (and a project path) that no longer matches it.
+        clip.Reset();
+        outcome = Outcome::kNoHeader;
+    }
+    Finish(clip);
+    root->ReleaseWorker();
+    clip.Apply();
+    return outcome;
+}
+
+} // namespace
+
+bool ReadClipRecord(std::FILE* stream, Clip& clip) {
+    if (!stream)
+        return false;
+    return ReadClip(stream, clip, 0) == Outcome::kOk;
+}
+
+} // namespace vellum
