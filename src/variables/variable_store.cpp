@@ -1,9 +1,12 @@
 #include "variables/variable_store.h"
 
+#include <algorithm>
 #include <array>
+#include <cmath>
 #include <cstdint>
 #include <cstring>
 #include <string>
+#include <vector>
 
 #include "platform/sized_block.h"
 #include "variables/variable_table.h"
@@ -58,43 +61,56 @@ std::string StoredName(const DescriptorBlock& block) {
     return std::string(name, strnlen(name, kNameBytes));
 }
 
-// Reads one record. Its key frames go into `scratch` (which sorts them and
-// keeps the last of equal times) so that a damaged record changes nothing
-// live; `name` receives the stored name.
-bool ReadVariable(std::FILE* stream, Variable& scratch, std::string& name) {
+struct StoredKey {
+    std::int32_t time;
+    double value;
+};
+
+// Reads one record: its name and its key frames as stored. A damaged record
+// fails before anything live is touched.
+bool ReadVariable(std::FILE* stream, std::string& name, std::vector<StoredKey>& keys) {
     DescriptorBlock block;
     if (!ReadSizedBlock(stream, block))
         return false;
     const std::int32_t count = LoadI32(block.data() + kOffKeyCount);
     if (count < 0)
         return false;
-    // Refuse a count the stream cannot hold before growing anything for it.
+    // Refuse a count the stream cannot hold; otherwise the space reserved is
+    // no more than the bytes that are really there.
     const long long left = BytesLeft(stream);
-    if (left >= 0 &&
-        static_cast<long long>(count) > left / static_cast<long long>(kKeyFrameRecordBytes))
-        return false;
-    if (left >= 0 && !scratch.reserve_keys(count))
-        return false;
+    if (left >= 0) {
+        if (count > left / static_cast<long long>(kKeyFrameRecordBytes))
+            return false;
+        keys.reserve(static_cast<std::size_t>(count));
+    }
     name = StoredName(block);
     for (std::int32_t i = 0; i < count; ++i) {
         KeyRecord record;
         if (!ReadBytes(stream, record))
             return false;
-        // A value that is not a finite number is refused by the curve and the
-        // record is skipped; the rest of the variable still loads.
-        scratch.set_key(LoadI32(record.data() + kOffKeyTime),
-                        LoadF64(record.data() + kOffKeyValue));
+        // A value that is not a finite number is left out; the rest of the
+        // curve still loads.
+        const double value = LoadF64(record.data() + kOffKeyValue);
+        if (std::isfinite(value))
+            keys.push_back({LoadI32(record.data() + kOffKeyTime), value});
     }
     return true;
 }
 
-void TakeKeyFrames(const Variable& from, Variable& into) {
+// Replaces the live curve with the stored one, set key by key with the live
+// variable's own flags (a single-value variable ends with one key frame). The
+// stored order is not trusted: keys are taken in time order, the last of equal
+// times winning.
+void TakeKeyFrames(std::vector<StoredKey>& keys, Variable& into) {
+    std::stable_sort(keys.begin(), keys.end(),
+                     [](const StoredKey& a, const StoredKey& b) { return a.time < b.time; });
     into.clear_keys();
-    into.reserve_keys(from.key_count());
-    // set_key with the live variable's own flags: a single-value variable
-    // ends with its one key frame.
-    for (const KeyFrame& key : from.keys())
-        into.set_key(key.time, key.value);
+    into.reserve_keys(static_cast<int>(keys.size()));
+    for (std::size_t i = 0; i < keys.size(); ++i) {
+        if (i + 1 < keys.size() && keys[i + 1].time == keys[i].time)
+            continue;
+        into.set_key(keys[i].time, keys[i].value);
+    }
 }
 
 bool ReadRecords(std::FILE* stream, VariableTable& table) {
@@ -104,13 +120,14 @@ bool ReadRecords(std::FILE* stream, VariableTable& table) {
     const std::int32_t count = LoadI32(header.data() + kSizeWordBytes);
     if (count < 0)
         return false;
+    std::string name;
+    std::vector<StoredKey> keys;
     for (std::int32_t i = 0; i < count; ++i) {
-        Variable scratch;
-        std::string name;
-        if (!ReadVariable(stream, scratch, name))
+        keys.clear();
+        if (!ReadVariable(stream, name, keys))
             return false;
         if (Variable* live = name.empty() ? nullptr : table.find(name))
-            TakeKeyFrames(scratch, *live);
+            TakeKeyFrames(keys, *live);
     }
     return true;
 }
