@@ -14,11 +14,16 @@ namespace vellum {
 
 namespace {
 
+// "%f" writes every integer digit: a value near the double range is over 300
+// characters long.
 std::string FormatValue(double v) {
-    char buffer[64];
-    int n = std::snprintf(buffer, sizeof buffer, "%f", v);
-    // %f of a huge value outgrows the buffer; the text is still its prefix.
-    return std::string(buffer, n < 0 ? 0 : std::min<std::size_t>(n, sizeof buffer - 1));
+    const int n = std::snprintf(nullptr, 0, "%f", v);
+    if (n <= 0)
+        return {};
+    std::string text(static_cast<std::size_t>(n) + 1, '\0');
+    std::snprintf(text.data(), text.size(), "%f", v);
+    text.resize(static_cast<std::size_t>(n));
+    return text;
 }
 
 // A number the way "%f" scans one: leading blanks, then the longest number;

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdio>
 #include <string>
 
 #include "platform/string_table.h"
@@ -242,6 +243,19 @@ TEST(VariableCommands, GetValueAndSetValueWithAllTheirWords) {
     }
     EXPECT_EQ(dst_l->key_count(), 1) << "every set landed on the key frame at 5000";
     EXPECT_EQ(dst_l->keys()[0].time, 5000);
+}
+
+TEST(VariableCommands, GetValueWritesEveryDigitOfALargeValue) {
+    VariableTable table;
+    Variable* wide =
+        table.register_variable("IDS_WIDE", 7, -1e300, 1e300, 0, kNoColor, kNoColor, 0);
+    ASSERT_TRUE(wide->MacroCommand("SetValue max", nullptr));
+    std::string result;
+    ASSERT_TRUE(wide->MacroCommand("GetValue", &result));
+    char want[400];
+    std::snprintf(want, sizeof want, "%f", 1e300);
+    EXPECT_EQ(result, want);
+    EXPECT_EQ(result.size(), 308u);
 }
 
 TEST(VariableCommands, SetValueMinInsertsAKeyFrameAtTheCurrentTime) {
