@@ -164,6 +164,15 @@ std::map<int, List> ExpectedVideoOwn() {
         {440, kEffectVars + List{{"IDS_EFF_PATDIS", 441, 0, 100, 0}}},
         {443, kRotateX},
         {449, kRotateY},
+        {676, kEffectVars + List{{"IDS_SHADOW_SIZE", 678, 0, 1, 0.25}}},
+        {679,
+         List{{"IDS_COLOR_FRAME", 680, 0, 0, 0, H},
+              {"IDS_COLOR_FRAME_R", 681, 0, 1, 0.5, 0, R},
+              {"IDS_COLOR_FRAME_G", 682, 0, 1, 0.5, 0, G},
+              {"IDS_COLOR_FRAME_B", 683, 0, 1, 0.5, 0, B},
+              {"IDS_COLOR_FRAME_A", 684, 0, 1, 1}} +
+             kEffectVars +
+             List{{"IDS_FRAME_SIZE", 685, 0, 0.25, 0.1}, {"IDS_FRAME_SHADING", 686, -1, 1, 0}}},
     };
 }
 
@@ -213,8 +222,7 @@ TEST(EffectFactoryTest, EveryVideoTypeRegistersRectangleSwitchesThenItsOwnVariab
         EXPECT_EQ(effect->owner(), &owner);
         EXPECT_EQ(effect->display_name(), StringById(c.type_id));
         const auto it = expected.find(c.type_id);
-        if (it == expected.end())
-            continue; // made by another part of the renderer ("Frames")
+        ASSERT_NE(it, expected.end()) << "type " << c.type_id << " is not an effect class";
         ExpectTable(*effect, kRect + kSwitches + it->second);
     }
     for (const auto& [type, list] : expected)
