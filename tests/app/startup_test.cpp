@@ -17,6 +17,7 @@
 #include "platform/main_window.h"
 #include "platform/paths.h"
 #include "platform/scripted_desktop.h"
+#include "../platform/qt_test_application.h"
 
 namespace vellum {
 namespace {
@@ -35,12 +36,7 @@ std::string ReadAll(const fs::path& p) {
 class StartupTest : public ::testing::Test {
 protected:
     void SetUp() override {
-        if (!qApp) {
-            static int argc = 1;
-            static char name[] = "startup_test";
-            static char* argv[] = {name, nullptr};
-            new QApplication(argc, argv);
-        }
+        EnsureTestApplication();
         if (const char* tmp = std::getenv("TMPDIR"))
             saved_tmpdir_ = tmp;
         root_ = fs::temp_directory_path() /
