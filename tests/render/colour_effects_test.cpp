@@ -226,7 +226,7 @@ TEST(ConvolutionTest, BlurAndEdgeDetectMatchTheRuleOverSizesLevelsAndRectangles)
     const Picture in = Noise(13, 11, 99);
     const Rect rects[] = {{0, 0, 13, 11}, {2, 3, 11, 9}, {12, 0, 13, 11}, {0, 10, 5, 11}};
     for (int type : {kBlur, kEdgeDetect})
-        for (double size : {3.0, 4.0, 5.0, 8.0})
+        for (double size : {3.0, 4.0, 5.0, 8.0, 32.0})
             for (double level : {1.0, 0.6})
                 for (const Rect& rect : rects) {
                     EffectRun run(type);

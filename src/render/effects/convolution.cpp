@@ -31,10 +31,27 @@ struct Block {
     }
 };
 
+// Exact division of a block sum by the cell count through a 40-bit
+// reciprocal rounded up: exact for every sum below 2^40 / 1089, far above the
+// largest sum a block of 33 x 33 can give.
+class CellDivider {
+public:
+    explicit CellDivider(int cells)
+        : reciprocal_(((std::uint64_t{1} << kShift) + static_cast<std::uint64_t>(cells) - 1) /
+                      static_cast<std::uint64_t>(cells)) {}
+    int operator()(int sum) const {
+        return static_cast<int>((static_cast<std::uint64_t>(sum) * reciprocal_) >> kShift);
+    }
+
+private:
+    static constexpr int kShift = 40;
+    std::uint64_t reciprocal_;
+};
+
 // Box average of each colour channel, from running per-column sums.
 class BlurKernel {
 public:
-    explicit BlurKernel(int n) : cells_(n * n) {}
+    explicit BlurKernel(int n) : divide_(n * n) {}
 
     void Start(const Block& block) {
         totals_ = {};
@@ -53,7 +70,7 @@ public:
     }
     // Colour bytes of the answer, blue first.
     std::array<int, 3> Result(const Block&) const {
-        return {totals_[0] / cells_, totals_[1] / cells_, totals_[2] / cells_};
+        return {divide_(totals_[0]), divide_(totals_[1]), divide_(totals_[2])};
     }
 
 private:
@@ -68,7 +85,7 @@ private:
         sums_[slot] = sum;
     }
 
-    int cells_;
+    CellDivider divide_;
     std::array<std::array<int, 3>, kMaxMatrixSize> sums_{};
     std::array<int, 3> totals_{};
 };
@@ -76,58 +93,61 @@ private:
 // Four directions, each comparing two halves of the block that share their
 // middle line: top rows against bottom rows, left columns against right,
 // below the diagonal against above it, and the same for the anti-diagonal.
-// A cell on the shared line counts in both halves, so its weight is 0.
+// A cell on the shared line counts in both halves and so cancels out.
+//
+// Each column entering the block keeps the running sums of its rows from the
+// top (prefix[k] = rows 0 .. k - 1), from which the part of the column on
+// either side of any row is two look-ups.
 class EdgeKernel {
 public:
-    explicit EdgeKernel(int n) : n_(n), cells_(n * n) {
-        const int m = n / 2;
-        for (int i = 0; i < n; ++i)
-            line_[i] = (i <= m) - (i >= m);
-        for (int j = 0; j < n; ++j)
-            for (int r = 0; r < n; ++r) {
-                diagonal_[j * n + r] = static_cast<int8_t>((j <= r) - (j >= r));
-                const int mirrored = n - j - 1;
-                anti_[j * n + r] = static_cast<int8_t>((mirrored <= r) - (mirrored >= r));
-            }
-    }
+    explicit EdgeKernel(int n) : n_(n), divide_(n * n) {}
 
-    void Start(const Block&) {}
-    void Shift(const Block&, int) {}
+    void Start(const Block& block) {
+        for (int s = 0; s < n_; ++s)
+            Prefix(block, s);
+    }
+    void Shift(const Block& block, int slot) { Prefix(block, slot); }
 
     std::array<int, 3> Result(const Block& block) const {
-        // Per channel (blue, green, red): rows, columns, diagonal, anti-diagonal.
-        int diff[4][3] = {};
-        for (int j = 0; j < n_; ++j) {
-            const uint32_t* p = block.column(block.slot_of(j));
-            const int8_t* dw = diagonal_.data() + j * n_;
-            const int8_t* aw = anti_.data() + j * n_;
-            int column[3] = {};
-            for (int r = 0; r < n_; ++r) {
-                const int v[3] = {Blue(p[r]), Green(p[r]), Red(p[r])};
-                for (int c = 0; c < 3; ++c) {
-                    column[c] += v[c];
-                    diff[0][c] += line_[r] * v[c];
-                    diff[2][c] += dw[r] * v[c];
-                    diff[3][c] += aw[r] * v[c];
-                }
-            }
-            for (int c = 0; c < 3; ++c)
-                diff[1][c] += line_[j] * column[c];
-        }
+        const int m = n_ / 2;
         int total = 0;
-        for (const auto& direction : diff)
-            for (int c = 0; c < 3; ++c)
-                total += std::abs(direction[c]);
-        const int strength = std::min(total / cells_, 255);
+        for (int c = 0; c < 3; ++c) {
+            int rows = 0, columns = 0, diagonal = 0, anti = 0;
+            for (int j = 0; j < n_; ++j) {
+                const int* p = prefix_[block.slot_of(j)][c].data();
+                const int all = p[n_];
+                // Rows above the middle against rows below it.
+                rows += p[m] - (all - p[m + 1]);
+                // Columns left of the middle against columns right of it.
+                columns += j < m ? all : (j > m ? -all : 0);
+                // Cells below the diagonal (row > j) against those above it.
+                diagonal += (all - p[j + 1]) - p[j];
+                // The same about the anti-diagonal, row = n - 1 - j.
+                const int k = n_ - 1 - j;
+                anti += (all - p[k + 1]) - p[k];
+            }
+            total += std::abs(rows) + std::abs(columns) + std::abs(diagonal) + std::abs(anti);
+        }
+        const int strength = std::min(divide_(total), 255);
         return {strength, strength, strength};
     }
 
 private:
+    void Prefix(const Block& block, int slot) {
+        const uint32_t* p = block.column(slot);
+        auto& prefix = prefix_[slot];
+        prefix[0][0] = prefix[1][0] = prefix[2][0] = 0;
+        for (int r = 0; r < n_; ++r) {
+            prefix[0][r + 1] = prefix[0][r] + Blue(p[r]);
+            prefix[1][r + 1] = prefix[1][r] + Green(p[r]);
+            prefix[2][r + 1] = prefix[2][r] + Red(p[r]);
+        }
+    }
+
     int n_;
-    int cells_;
-    std::array<int, kMaxMatrixSize> line_{};
-    std::array<int8_t, kMaxCells> diagonal_{};
-    std::array<int8_t, kMaxCells> anti_{};
+    CellDivider divide_;
+    // Per slot, per channel (blue, green, red): n + 1 running sums.
+    std::array<std::array<std::array<int, kMaxMatrixSize + 1>, 3>, kMaxMatrixSize> prefix_{};
 };
 
 template <class Kernel> void Drive(const EffectFrame& frame, Kernel& kernel, int n, int level) {
