@@ -38,7 +38,7 @@ private:
     bool has_pending_ = false;
     int64_t pending_start_ = 0;
     bool positioned_ = false;
-    int64_t next_first_ = 0;   // where a sequential read continues
+    int64_t next_first_ = 0;    // where a sequential read continues
     int64_t running_start_ = 0; // where the next packet starts when it has no time
 };
 
@@ -75,13 +75,14 @@ std::unique_ptr<PcmTrack> PcmTrack::Open(const std::string& path, WaveFormat& fo
     for (unsigned i = 0; i < input->nb_streams; ++i)
         if (input->streams[i] != stream)
             input->streams[i]->discard = AVDISCARD_ALL;
-    format = PcmFormat(static_cast<uint32_t>(par.sample_rate), static_cast<uint16_t>(channels),
-                       bits);
+    format =
+        PcmFormat(static_cast<uint32_t>(par.sample_rate), static_cast<uint16_t>(channels), bits);
     track->block_align_ = format.block_align;
     track->rate_ = par.sample_rate;
     track->origin_ = StreamOrigin(*input, *stream);
     if (stream->duration > 0 && stream->duration != AV_NOPTS_VALUE)
-        track->length_ = av_rescale_q(stream->duration, stream->time_base, AVRational{1, par.sample_rate});
+        track->length_ =
+            av_rescale_q(stream->duration, stream->time_base, AVRational{1, par.sample_rate});
     track->stream_ = stream;
     track->format_ = std::move(input);
     return track;
@@ -207,8 +208,8 @@ std::unique_ptr<AviReader> OpenAviReader(const std::string& path) {
     const int64_t t0 = SampleToTime(stream, start);
     const int64_t t1 = SampleToTime(stream, start + stream.duration);
     const int64_t duration = (t0 == -1 || t1 == -1) ? kAviFallbackDurationMs : t1 - t0;
-    reader->duration_ms_ = static_cast<int32_t>(
-        std::clamp<int64_t>(duration, 0, std::numeric_limits<int32_t>::max()));
+    reader->duration_ms_ =
+        static_cast<int32_t>(std::clamp<int64_t>(duration, 0, std::numeric_limits<int32_t>::max()));
 
     impl.audio = PcmTrack::Open(path, reader->audio_format_);
     if (impl.audio) {

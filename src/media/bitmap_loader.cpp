@@ -21,8 +21,7 @@ constexpr size_t kFileHeaderSize = 14;
 constexpr uint32_t kCoreHeaderSize = 12;
 constexpr uint32_t kInfoHeaderSize = 40;
 // The largest bitmap file we read: a 32-bit picture of the largest side.
-constexpr uint64_t kMaxFileSize =
-    uint64_t{Surface::kMaxSide} * Surface::kMaxSide * 4 + 64 * 1024;
+constexpr uint64_t kMaxFileSize = uint64_t{Surface::kMaxSide} * Surface::kMaxSide * 4 + 64 * 1024;
 
 uint16_t Get16(const uint8_t* p) {
     return static_cast<uint16_t>(p[0] | (p[1] << 8));
@@ -152,7 +151,8 @@ struct Channel {
         max = m >> shift;
     }
     uint32_t operator()(uint32_t v) const {
-        return max ? static_cast<uint32_t>((uint64_t{(v & mask) >> shift} * 255 + max / 2) / max) : 0;
+        return max ? static_cast<uint32_t>((uint64_t{(v & mask) >> shift} * 255 + max / 2) / max)
+                   : 0;
     }
 };
 
@@ -336,8 +336,7 @@ std::unique_ptr<Surface> DecodeIcon(const uint8_t* data, size_t size) {
         return FromImage(image, bytes);
 
     Dib dib;
-    if (!ParseDib(image, bytes, dib) || dib.compression != kBiRgb || dib.height < 2 ||
-        dib.top_down)
+    if (!ParseDib(image, bytes, dib) || dib.compression != kBiRgb || dib.height < 2 || dib.top_down)
         return nullptr;
     const int height = dib.height / 2;
     const uint64_t stride = RowBytes(dib);
@@ -369,7 +368,8 @@ std::unique_ptr<Surface> DecodeIcon(const uint8_t* data, size_t size) {
     const uint64_t mask_at = dib.header_bytes + colours;
     if (!has_alpha && mask_at + mask_stride * height <= bytes) {
         for (int y = 0; y < height; ++y) {
-            const uint8_t* row = image + mask_at + mask_stride * static_cast<uint64_t>(height - 1 - y);
+            const uint8_t* row =
+                image + mask_at + mask_stride * static_cast<uint64_t>(height - 1 - y);
             for (int x = 0; x < dib.width; ++x)
                 if ((row[x / 8] >> (7 - x % 8)) & 1)
                     lock.row(y)[x] &= 0x00FFFFFFu;
@@ -405,8 +405,8 @@ BuiltinTable& Builtins() {
 
 bool SameName(const std::string& a, const std::string& b) {
     auto lower = [](char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c; };
-    return a.size() == b.size() &&
-           std::equal(a.begin(), a.end(), b.begin(), [&](char x, char y) { return lower(x) == lower(y); });
+    return a.size() == b.size() && std::equal(a.begin(), a.end(), b.begin(),
+                                              [&](char x, char y) { return lower(x) == lower(y); });
 }
 
 } // namespace

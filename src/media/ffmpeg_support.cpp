@@ -61,10 +61,11 @@ bool IsPictureDemuxer(const AVFormatContext& format) {
     if (!format.iformat || !format.iformat->name)
         return true;
     const std::string_view name = format.iformat->name;
-    if (name.find("_pipe") != std::string_view::npos || name.find("image2") != std::string_view::npos)
+    if (name.find("_pipe") != std::string_view::npos ||
+        name.find("image2") != std::string_view::npos)
         return true;
-    static constexpr std::string_view kStill[] = {"gif",  "ico", "apng",        "tty",
-                                                  "bin",  "xbin", "adf",        "idf",
+    static constexpr std::string_view kStill[] = {"gif",  "ico",       "apng",       "tty",
+                                                  "bin",  "xbin",      "adf",        "idf",
                                                   "fits", "alias_pix", "brender_pix"};
     return std::find(std::begin(kStill), std::end(kStill), name) != std::end(kStill);
 }
@@ -158,8 +159,8 @@ int64_t VideoTrack::FrameTime(const AVFrame& frame) {
     if (step <= 0) {
         const AVRational rate =
             stream_->avg_frame_rate.num > 0 ? stream_->avg_frame_rate : stream_->r_frame_rate;
-        step = rate.num > 0 && rate.den > 0 ? av_rescale_q(1, av_inv_q(rate), stream_->time_base)
-                                            : 1;
+        step =
+            rate.num > 0 && rate.den > 0 ? av_rescale_q(1, av_inv_q(rate), stream_->time_base) : 1;
     }
     guessed_pts_ = pts + std::max<int64_t>(step, 1);
     return pts;
@@ -212,7 +213,8 @@ bool VideoTrack::Seek(int64_t pts) {
 }
 
 const AVFrame* VideoTrack::FrameAt(int64_t pts) {
-    const bool forward = has_current_ && pts >= current_pts_ && pts - current_pts_ <= forward_limit_;
+    const bool forward =
+        has_current_ && pts >= current_pts_ && pts - current_pts_ <= forward_limit_;
     const bool same = has_current_ && pts >= current_pts_ && has_next_ && pts < next_pts_;
     if (!forward && !same) {
         if (!Seek(pts))

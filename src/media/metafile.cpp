@@ -35,7 +35,8 @@ bool ValidWmfHeader(const uint8_t* p, size_t size) {
     if (size < kWmfHeaderSize)
         return false;
     const uint16_t type = Get16(p), header_words = Get16(p + 2), version = Get16(p + 4);
-    return (type == 1 || type == 2) && header_words == 9 && (version == 0x0100 || version == 0x0300);
+    return (type == 1 || type == 2) && header_words == 9 &&
+           (version == 0x0100 || version == 0x0300);
 }
 
 // The Windows metafile at `p`, cut to the size its header gives (in 16-bit
@@ -68,7 +69,8 @@ int32_t Metafile::PictureWidth() const {
     const int64_t frame = int64_t{header_.frame_right} - header_.frame_left;
     if (frame > std::numeric_limits<int32_t>::max() || frame < std::numeric_limits<int32_t>::min())
         return -1;
-    return MulDiv(static_cast<int32_t>(frame), header_.device_width_px, static_cast<int32_t>(mm100));
+    return MulDiv(static_cast<int32_t>(frame), header_.device_width_px,
+                  static_cast<int32_t>(mm100));
 }
 
 int32_t Metafile::PictureHeight() const {
@@ -78,7 +80,8 @@ int32_t Metafile::PictureHeight() const {
     const int64_t frame = int64_t{header_.frame_bottom} - header_.frame_top;
     if (frame > std::numeric_limits<int32_t>::max() || frame < std::numeric_limits<int32_t>::min())
         return -1;
-    return MulDiv(static_cast<int32_t>(frame), header_.device_height_px, static_cast<int32_t>(mm100));
+    return MulDiv(static_cast<int32_t>(frame), header_.device_height_px,
+                  static_cast<int32_t>(mm100));
 }
 
 std::unique_ptr<Metafile> ParseMetafile(const uint8_t* data, size_t size) {

@@ -296,8 +296,8 @@ public:
     void RoundRect(double l, double t, double r, double b, double w, double h);
     void LineTo(double x, double y);
     void Text(double x, double y, const std::string& text);
-    void StretchBits(Surface& bits, double x, double y, double w, double h, int sx, int sy,
-                     int sw, int sh);
+    void StretchBits(Surface& bits, double x, double y, double w, double h, int sx, int sy, int sw,
+                     int sh);
 
 private:
     PointD Scale() const {
@@ -320,16 +320,36 @@ private:
 
 void Player::SelectStock(uint32_t stock) {
     switch (stock) {
-    case 0: dc_.brush = {false, 0xFFFFFF}; break;
-    case 1: dc_.brush = {false, 0xC0C0C0}; break;
-    case 2: dc_.brush = {false, 0x808080}; break;
-    case 3: dc_.brush = {false, 0x404040}; break;
-    case 4: dc_.brush = {false, 0}; break;
-    case 5: dc_.brush = {true, 0}; break;
-    case 6: dc_.pen = {false, 0xFFFFFF, 0}; break;
-    case 7: dc_.pen = {false, 0, 0}; break;
-    case 8: dc_.pen = {true, 0, 0}; break;
-    default: dc_.font = FontSpec{}; break;
+    case 0:
+        dc_.brush = {false, 0xFFFFFF};
+        break;
+    case 1:
+        dc_.brush = {false, 0xC0C0C0};
+        break;
+    case 2:
+        dc_.brush = {false, 0x808080};
+        break;
+    case 3:
+        dc_.brush = {false, 0x404040};
+        break;
+    case 4:
+        dc_.brush = {false, 0};
+        break;
+    case 5:
+        dc_.brush = {true, 0};
+        break;
+    case 6:
+        dc_.pen = {false, 0xFFFFFF, 0};
+        break;
+    case 7:
+        dc_.pen = {false, 0, 0};
+        break;
+    case 8:
+        dc_.pen = {true, 0, 0};
+        break;
+    default:
+        dc_.font = FontSpec{};
+        break;
     }
 }
 
@@ -370,7 +390,8 @@ void Player::StrokeDevice(const std::vector<PointD>& device, bool closed) {
     for (size_t i = 0; i < n && budget_ > 0; ++i) {
         const PointD& a = device[i];
         const PointD& b = device[(i + 1) % device.size()];
-        budget_ -= static_cast<int64_t>(std::min(std::hypot(b.x - a.x, b.y - a.y), 1e7)) * width + 1;
+        budget_ -=
+            static_cast<int64_t>(std::min(std::hypot(b.x - a.x, b.y - a.y), 1e7)) * width + 1;
         canvas_.DrawLine(ToInt(a.x), ToInt(a.y), ToInt(b.x), ToInt(b.y), dc_.pen.color, width);
     }
 }
@@ -429,11 +450,13 @@ void Player::RoundRect(double l, double t, double r, double b, double w, double 
     const double rx = std::min(std::fabs(w) / 2, (r - l) / 2);
     const double ry = std::min(std::fabs(h) / 2, (b - t) / 2);
     std::vector<PointD> points;
-    const PointD centres[4] = {{r - rx, t + ry}, {r - rx, b - ry}, {l + rx, b - ry}, {l + rx, t + ry}};
+    const PointD centres[4] = {
+        {r - rx, t + ry}, {r - rx, b - ry}, {l + rx, b - ry}, {l + rx, t + ry}};
     for (int corner = 0; corner < 4; ++corner) {
         for (int i = 0; i <= 8; ++i) {
             const double a = M_PI / 2 * (corner - 1) + M_PI / 2 * i / 8;
-            points.push_back({centres[corner].x + rx * std::cos(a), centres[corner].y + ry * std::sin(a)});
+            points.push_back(
+                {centres[corner].x + rx * std::cos(a), centres[corner].y + ry * std::sin(a)});
         }
     }
     Polygons(points, {points.size()});
@@ -451,7 +474,8 @@ void Player::Text(double x, double y, const std::string& text) {
     const PointD at = Map(x, y);
     Font font;
     font.face = dc_.font.face;
-    font.pixel_height = dc_.font.height == 0 ? 0 : std::clamp(ToInt(MapLengthY(dc_.font.height)), 1, 2000);
+    font.pixel_height =
+        dc_.font.height == 0 ? 0 : std::clamp(ToInt(MapLengthY(dc_.font.height)), 1, 2000);
     font.weight = dc_.font.weight;
     font.italic = dc_.font.italic;
     font.underline = dc_.font.underline;
@@ -524,24 +548,49 @@ bool PlayWmf(Player& player, const std::vector<uint8_t>& bytes) {
         auto i16 = [&](size_t k) { return k * 2 + 2 <= n ? double(GetI16(p + k * 2)) : 0.0; };
         auto u32 = [&](size_t k) { return k * 2 + 4 <= n ? Get32(p + k * 2) : 0u; };
         switch (function) {
-        case 0x0201: dc.background = static_cast<ColorRef>(u32(0) & 0xFFFFFF); break;
-        case 0x0209: dc.text_color = static_cast<ColorRef>(u32(0) & 0xFFFFFF); break;
-        case 0x0102: dc.opaque_background = i16(0) == 2; break;
-        case 0x0106: dc.winding = i16(0) == 2; break;
-        case 0x012E: dc.text_align = static_cast<uint32_t>(i16(0)) & 0xFFFF; break;
-        case 0x020B: dc.window_org = {i16(1), i16(0)}; break;
-        case 0x020C: dc.window_ext = {i16(1), i16(0)}; break;
-        case 0x020F: dc.window_org.x += i16(1), dc.window_org.y += i16(0); break;
-        case 0x001E: player.Save(); break;
-        case 0x0127: player.Restore(static_cast<int32_t>(i16(0))); break;
-        case 0x012D: player.Select(static_cast<uint16_t>(i16(0))); break;
-        case 0x01F0: player.Delete(static_cast<uint16_t>(i16(0))); break;
+        case 0x0201:
+            dc.background = static_cast<ColorRef>(u32(0) & 0xFFFFFF);
+            break;
+        case 0x0209:
+            dc.text_color = static_cast<ColorRef>(u32(0) & 0xFFFFFF);
+            break;
+        case 0x0102:
+            dc.opaque_background = i16(0) == 2;
+            break;
+        case 0x0106:
+            dc.winding = i16(0) == 2;
+            break;
+        case 0x012E:
+            dc.text_align = static_cast<uint32_t>(i16(0)) & 0xFFFF;
+            break;
+        case 0x020B:
+            dc.window_org = {i16(1), i16(0)};
+            break;
+        case 0x020C:
+            dc.window_ext = {i16(1), i16(0)};
+            break;
+        case 0x020F:
+            dc.window_org.x += i16(1), dc.window_org.y += i16(0);
+            break;
+        case 0x001E:
+            player.Save();
+            break;
+        case 0x0127:
+            player.Restore(static_cast<int32_t>(i16(0)));
+            break;
+        case 0x012D:
+            player.Select(static_cast<uint16_t>(i16(0)));
+            break;
+        case 0x01F0:
+            player.Delete(static_cast<uint16_t>(i16(0)));
+            break;
         case 0x02FA: // CreatePenIndirect: style, width (x, y), colour
             player.AddObject(MakePen(static_cast<uint16_t>(i16(0)), std::fabs(i16(1)),
                                      static_cast<ColorRef>(u32(3))));
             break;
         case 0x02FC: // CreateBrushIndirect: style, colour, hatch
-            player.AddObject(MakeBrush(static_cast<uint16_t>(i16(0)), static_cast<ColorRef>(u32(1))));
+            player.AddObject(
+                MakeBrush(static_cast<uint16_t>(i16(0)), static_cast<ColorRef>(u32(1))));
             break;
         case 0x02FB: { // CreateFontIndirect
             Object o;
@@ -558,19 +607,34 @@ bool PlayWmf(Player& player, const std::vector<uint8_t>& bytes) {
             player.AddObject(o);
             break;
         }
-        case 0x00F7: case 0x0142: case 0x01F9: case 0x06FF: { // palettes, patterns, regions
+        case 0x00F7:
+        case 0x0142:
+        case 0x01F9:
+        case 0x06FF: { // palettes, patterns, regions
             Object o;
-            o.type = function == 0x0142 || function == 0x01F9 ? Object::Type::Brush : Object::Type::Other;
+            o.type = function == 0x0142 || function == 0x01F9 ? Object::Type::Brush
+                                                              : Object::Type::Other;
             o.brush = {false, 0};
             player.AddObject(o);
             break;
         }
-        case 0x0214: dc.position = {i16(1), i16(0)}; break;
-        case 0x0213: player.LineTo(i16(1), i16(0)); break;
-        case 0x041B: player.Rectangle(i16(3), i16(2), i16(1), i16(0)); break;
-        case 0x0418: player.Ellipse(i16(3), i16(2), i16(1), i16(0)); break;
-        case 0x061C: player.RoundRect(i16(5), i16(4), i16(3), i16(2), i16(1), i16(0)); break;
-        case 0x0324: case 0x0325: { // Polygon, Polyline
+        case 0x0214:
+            dc.position = {i16(1), i16(0)};
+            break;
+        case 0x0213:
+            player.LineTo(i16(1), i16(0));
+            break;
+        case 0x041B:
+            player.Rectangle(i16(3), i16(2), i16(1), i16(0));
+            break;
+        case 0x0418:
+            player.Ellipse(i16(3), i16(2), i16(1), i16(0));
+            break;
+        case 0x061C:
+            player.RoundRect(i16(5), i16(4), i16(3), i16(2), i16(1), i16(0));
+            break;
+        case 0x0324:
+        case 0x0325: { // Polygon, Polyline
             const size_t count = static_cast<uint16_t>(i16(0));
             if (2 + count * 4 > n)
                 return false;
@@ -617,7 +681,8 @@ bool PlayWmf(Player& player, const std::vector<uint8_t>& bytes) {
             player.Text(i16(1), i16(0), Latin1ToUtf8(p + text_at, count));
             break;
         }
-        case 0x0F43: case 0x0B41: { // StretchDIB, DIBStretchBlt
+        case 0x0F43:
+        case 0x0B41: { // StretchDIB, DIBStretchBlt
             const size_t fixed = function == 0x0F43 ? 22 : 20;
             if (n <= fixed)
                 break;
@@ -652,25 +717,57 @@ bool PlayEmf(Player& player, const std::vector<uint8_t>& bytes) {
             return false;
         const uint8_t* r = bytes.data() + at;
         at += size;
-        auto i32 = [&](size_t offset) { return offset + 4 <= size ? double(GetI32(r + offset)) : 0.0; };
+        auto i32 = [&](size_t offset) {
+            return offset + 4 <= size ? double(GetI32(r + offset)) : 0.0;
+        };
         auto u32 = [&](size_t offset) { return offset + 4 <= size ? Get32(r + offset) : 0u; };
         switch (type) {
-        case 14: return true; // end of file
-        case 9: dc.window_ext = {i32(8), i32(12)}; break;
-        case 10: dc.window_org = {i32(8), i32(12)}; break;
-        case 11: dc.viewport_ext = {i32(8), i32(12)}; break;
-        case 12: dc.viewport_org = {i32(8), i32(12)}; break;
-        case 17: dc.map_mode = static_cast<int>(u32(8)); break;
-        case 18: dc.opaque_background = u32(8) == 2; break;
-        case 19: dc.winding = u32(8) == 2; break;
-        case 22: dc.text_align = u32(8); break;
-        case 24: dc.text_color = static_cast<ColorRef>(u32(8) & 0xFFFFFF); break;
-        case 25: dc.background = static_cast<ColorRef>(u32(8) & 0xFFFFFF); break;
-        case 27: dc.position = {i32(8), i32(12)}; break;
-        case 54: player.LineTo(i32(8), i32(12)); break;
-        case 33: player.Save(); break;
-        case 34: player.Restore(static_cast<int32_t>(i32(8))); break;
-        case 35: case 36: { // SetWorldTransform, ModifyWorldTransform
+        case 14:
+            return true; // end of file
+        case 9:
+            dc.window_ext = {i32(8), i32(12)};
+            break;
+        case 10:
+            dc.window_org = {i32(8), i32(12)};
+            break;
+        case 11:
+            dc.viewport_ext = {i32(8), i32(12)};
+            break;
+        case 12:
+            dc.viewport_org = {i32(8), i32(12)};
+            break;
+        case 17:
+            dc.map_mode = static_cast<int>(u32(8));
+            break;
+        case 18:
+            dc.opaque_background = u32(8) == 2;
+            break;
+        case 19:
+            dc.winding = u32(8) == 2;
+            break;
+        case 22:
+            dc.text_align = u32(8);
+            break;
+        case 24:
+            dc.text_color = static_cast<ColorRef>(u32(8) & 0xFFFFFF);
+            break;
+        case 25:
+            dc.background = static_cast<ColorRef>(u32(8) & 0xFFFFFF);
+            break;
+        case 27:
+            dc.position = {i32(8), i32(12)};
+            break;
+        case 54:
+            player.LineTo(i32(8), i32(12));
+            break;
+        case 33:
+            player.Save();
+            break;
+        case 34:
+            player.Restore(static_cast<int32_t>(i32(8)));
+            break;
+        case 35:
+        case 36: { // SetWorldTransform, ModifyWorldTransform
             if (size < 32)
                 break;
             double m[6];
@@ -685,10 +782,10 @@ bool PlayEmf(Player& player, const std::vector<uint8_t>& bytes) {
                 // 2: m x world (m applies first); 3: world x m.
                 const double* a = mode == 2 ? m : w;
                 const double* b = mode == 2 ? w : m;
-                const double out[6] = {a[0] * b[0] + a[1] * b[2], a[0] * b[1] + a[1] * b[3],
-                                       a[2] * b[0] + a[3] * b[2], a[2] * b[1] + a[3] * b[3],
-                                       a[4] * b[0] + a[5] * b[2] + b[4],
-                                       a[4] * b[1] + a[5] * b[3] + b[5]};
+                const double out[6] = {
+                    a[0] * b[0] + a[1] * b[2],        a[0] * b[1] + a[1] * b[3],
+                    a[2] * b[0] + a[3] * b[2],        a[2] * b[1] + a[3] * b[3],
+                    a[4] * b[0] + a[5] * b[2] + b[4], a[4] * b[1] + a[5] * b[3] + b[5]};
                 std::copy(out, out + 6, w);
             } else if (mode == 4) {
                 std::copy(m, m + 6, w);
@@ -703,14 +800,20 @@ bool PlayEmf(Player& player, const std::vector<uint8_t>& bytes) {
                 player.Select(index);
             break;
         }
-        case 40: player.Delete(u32(8)); break;
+        case 40:
+            player.Delete(u32(8));
+            break;
         case 38: // CreatePen: index, style, width (x, y), colour
-            player.PutObject(u32(8), MakePen(u32(12), std::fabs(i32(16)), static_cast<ColorRef>(u32(24))));
+            player.PutObject(u32(8),
+                             MakePen(u32(12), std::fabs(i32(16)), static_cast<ColorRef>(u32(24))));
             break;
         case 95: // ExtCreatePen: index, bitmap offsets and sizes, style, width, brush style, colour
-            player.PutObject(u32(8), MakePen(u32(28), std::fabs(i32(32)), static_cast<ColorRef>(u32(40))));
+            player.PutObject(u32(8),
+                             MakePen(u32(28), std::fabs(i32(32)), static_cast<ColorRef>(u32(40))));
             break;
-        case 39: player.PutObject(u32(8), MakeBrush(u32(12), static_cast<ColorRef>(u32(16)))); break;
+        case 39:
+            player.PutObject(u32(8), MakeBrush(u32(12), static_cast<ColorRef>(u32(16))));
+            break;
         case 82: { // ExtCreateFontIndirectW: index, then the logical font
             if (size < 12 + 28)
                 break;
@@ -728,10 +831,25 @@ bool PlayEmf(Player& player, const std::vector<uint8_t>& bytes) {
             player.PutObject(u32(8), o);
             break;
         }
-        case 42: player.Ellipse(i32(8), i32(12), i32(16), i32(20)); break;
-        case 43: player.Rectangle(i32(8), i32(12), i32(16), i32(20)); break;
-        case 44: player.RoundRect(i32(8), i32(12), i32(16), i32(20), i32(24), i32(28)); break;
-        case 2: case 3: case 4: case 5: case 6: case 85: case 86: case 87: case 88: case 89: {
+        case 42:
+            player.Ellipse(i32(8), i32(12), i32(16), i32(20));
+            break;
+        case 43:
+            player.Rectangle(i32(8), i32(12), i32(16), i32(20));
+            break;
+        case 44:
+            player.RoundRect(i32(8), i32(12), i32(16), i32(20), i32(24), i32(28));
+            break;
+        case 2:
+        case 3:
+        case 4:
+        case 5:
+        case 6:
+        case 85:
+        case 86:
+        case 87:
+        case 88:
+        case 89: {
             // Poly{bezier,gon,line}[To][16]: bounds, count, points. Bézier
             // control points are joined by straight lines.
             const bool small = type >= 85;
@@ -756,7 +874,10 @@ bool PlayEmf(Player& player, const std::vector<uint8_t>& bytes) {
                 dc.position = points.back();
             break;
         }
-        case 7: case 8: case 90: case 91: { // PolyPolyline, PolyPolygon [16]
+        case 7:
+        case 8:
+        case 90:
+        case 91: { // PolyPolyline, PolyPolygon [16]
             const bool small = type >= 90;
             const size_t polys = u32(24), total = u32(28);
             const size_t point = small ? 4 : 8;
@@ -801,13 +922,15 @@ bool PlayEmf(Player& player, const std::vector<uint8_t>& bytes) {
         case 81: { // StretchDIBits
             if (size < 80)
                 break;
-            const uint32_t bmi_at = u32(48), bmi_size = u32(52), bits_at = u32(56), bits_size = u32(60);
-            if (bmi_at > size || bmi_size > size - bmi_at || bits_at > size || bits_size > size - bits_at)
+            const uint32_t bmi_at = u32(48), bmi_size = u32(52), bits_at = u32(56),
+                           bits_size = u32(60);
+            if (bmi_at > size || bmi_size > size - bmi_at || bits_at > size ||
+                bits_size > size - bits_at)
                 return false;
             if (auto bits = DecodeDib(r + bmi_at, bmi_size, r + bits_at, bits_size))
-                player.StretchBits(*bits, i32(24), i32(28), i32(72), i32(76), static_cast<int>(i32(32)),
-                                   static_cast<int>(i32(36)), static_cast<int>(i32(40)),
-                                   static_cast<int>(i32(44)));
+                player.StretchBits(*bits, i32(24), i32(28), i32(72), i32(76),
+                                   static_cast<int>(i32(32)), static_cast<int>(i32(36)),
+                                   static_cast<int>(i32(40)), static_cast<int>(i32(44)));
             break;
         }
         default:
@@ -838,8 +961,10 @@ bool Metafile::Play(Canvas& canvas, const Rect& target) const {
     }
     // The frame in device pixels maps onto the target.
     const MetafileHeader& h = header_;
-    const double px_x = h.device_width_mm > 0 ? double(h.device_width_px) / (h.device_width_mm * 100.0) : 0;
-    const double px_y = h.device_height_mm > 0 ? double(h.device_height_px) / (h.device_height_mm * 100.0) : 0;
+    const double px_x =
+        h.device_width_mm > 0 ? double(h.device_width_px) / (h.device_width_mm * 100.0) : 0;
+    const double px_y =
+        h.device_height_mm > 0 ? double(h.device_height_px) / (h.device_height_mm * 100.0) : 0;
     const double left = h.frame_left * px_x, top = h.frame_top * px_y;
     const double width = (double(h.frame_right) - h.frame_left) * px_x;
     const double height = (double(h.frame_bottom) - h.frame_top) * px_y;

@@ -88,12 +88,11 @@ bool RiffFile::Descend(RiffChunk& chunk, const RiffChunk* parent, Find find) {
     const uint32_t want_id = find == Find::Chunk ? chunk.id : find == Find::Riff ? kRiff : kList;
     const uint32_t want_form = chunk.form;
     // Every step moves at least one header forward, so the search ends.
-    for (int64_t at = position_; at + 8 <= limit; ) {
+    for (int64_t at = position_; at + 8 <= limit;) {
         RiffChunk found;
         if (!Seek(at) || !ReadHeader(found))
             return false;
-        const bool match =
-            found.id == want_id && (find == Find::Chunk || found.form == want_form);
+        const bool match = found.id == want_id && (find == Find::Chunk || found.form == want_form);
         if (match) {
             chunk = found;
             return true;

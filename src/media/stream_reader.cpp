@@ -101,9 +101,11 @@ std::unique_ptr<DecodedAudio> DecodedAudio::Open(const std::string& path, WaveFo
     audio->rate_ = par.sample_rate;
     audio->origin_ = StreamOrigin(*input, *stream);
     if (stream->duration != AV_NOPTS_VALUE && stream->duration > 0)
-        audio->length_ = av_rescale_q(stream->duration, stream->time_base, AVRational{1, par.sample_rate});
+        audio->length_ =
+            av_rescale_q(stream->duration, stream->time_base, AVRational{1, par.sample_rate});
     else if (input->duration != AV_NOPTS_VALUE && input->duration > 0)
-        audio->length_ = av_rescale_q(input->duration, AV_TIME_BASE_Q, AVRational{1, par.sample_rate});
+        audio->length_ =
+            av_rescale_q(input->duration, AV_TIME_BASE_Q, AVRational{1, par.sample_rate});
     // One frame of most codecs; grows once for codecs with longer frames.
     audio->pending_.resize(static_cast<size_t>(8192) * audio->channels_);
     audio->stream_ = stream;
@@ -296,7 +298,8 @@ std::unique_ptr<StreamReader> OpenStreamReader(const std::string& path) {
     if (!impl.video && !impl.audio)
         return nullptr;
 
-    reader->duration_seconds_ = DurationSeconds(impl.video ? impl.video->format() : impl.audio->format());
+    reader->duration_seconds_ =
+        DurationSeconds(impl.video ? impl.video->format() : impl.audio->format());
     if (!(reader->duration_seconds_ > 0) || !std::isfinite(reader->duration_seconds_))
         return nullptr;
     return reader;

@@ -45,8 +45,7 @@ std::unique_ptr<WaveReader> OpenWaveReader(const std::string& path) {
     // A header may claim more than the file holds (a recording cut short, or
     // a streaming writer's placeholder size): only the bytes that exist count.
     const int64_t present = std::max<int64_t>(0, file.file_size() - reader->data_offset_);
-    reader->data_size_ =
-        static_cast<uint32_t>(std::min<int64_t>(reader->sub_chunk_.size, present));
+    reader->data_size_ = static_cast<uint32_t>(std::min<int64_t>(reader->sub_chunk_.size, present));
     if (reader->data_size_ == 0)
         return nullptr;
 

@@ -57,9 +57,10 @@ Bytes HandMadeAvi(uint32_t rate, uint32_t scale, uint32_t length, int frames) {
         offset += static_cast<uint32_t>(c.size());
         movi.insert(movi.end(), c.begin(), c.end());
     }
-    const Bytes hdrl = Form("LIST", "hdrl",
-                            Join({Chunk("avih", avih),
-                                  Form("LIST", "strl", Join({Chunk("strh", strh), Chunk("strf", strf)}))}));
+    const Bytes hdrl =
+        Form("LIST", "hdrl",
+             Join({Chunk("avih", avih),
+                   Form("LIST", "strl", Join({Chunk("strh", strh), Chunk("strf", strf)}))}));
     return Form("RIFF", "AVI ", Join({hdrl, Form("LIST", "movi", movi), Chunk("idx1", index)}));
 }
 
@@ -90,8 +91,8 @@ TEST_F(AviReaderTest, FramesByTimeUnscaledAndUpright) {
     EXPECT_EQ(reader->duration_ms(), 500);
 
     // In order, back and forth: each time shows the frame it falls in.
-    const std::pair<int, int> times[] = {{0, 0}, {99, 0}, {100, 1}, {250, 2}, {499, 4},
-                                         {120, 1}, {0, 0}, {300, 3}};
+    const std::pair<int, int> times[] = {{0, 0},   {99, 0},  {100, 1}, {250, 2},
+                                         {499, 4}, {120, 1}, {0, 0},   {300, 3}};
     for (auto [ms, frame] : times) {
         ASSERT_TRUE(AviFrameAt(*reader, ms)) << ms;
         SurfaceLock lock(reader->picture());
@@ -147,9 +148,9 @@ TEST_F(AviReaderTest, DurationFallsBackWhenTheLengthCannotBeTimed) {
         int32_t duration;
     };
     const Case cases[] = {
-        {25, 1, 3, 120},                         // three frames at 25 a second
+        {25, 1, 3, 120}, // three frames at 25 a second
         {10, 1, 3, 300},
-        {25, 1, 0, kAviFallbackDurationMs},      // no length in the header
+        {25, 1, 0, kAviFallbackDurationMs}, // no length in the header
     };
     for (const Case& c : cases) {
         const std::string path = folder_ / "hand.avi";

@@ -87,8 +87,7 @@ TEST(DecodeBitmapTest, EveryDepthGivesTheSamePicture) {
         {"32-bit fields",
          BmpFile(3, 2, 32, 3, masks,
                  Palette({0xFFFFFF, 0x000000, 0x808080, 0xFF0000, 0x00FF00, 0x0000FF}))},
-        {"16-bit 5-5-5",
-         BmpFile(1, 1, 16, 0, {}, {0x00, 0x7C, 0, 0})}, // one red pixel
+        {"16-bit 5-5-5", BmpFile(1, 1, 16, 0, {}, {0x00, 0x7C, 0, 0})}, // one red pixel
     };
     for (const Case& c : cases) {
         auto picture = Decode(c.file);
@@ -182,8 +181,8 @@ TEST(DecodeBitmapTest, RefusesDamagedBitmaps) {
         {"truncated bits", Bytes(good.begin(), good.end() - 10)},
         {"header only", Bytes(good.begin(), good.begin() + 30)},
         {"zero width", with(18, {0, 0, 0, 0})},
-        {"wider than a surface", with(18, {0x01, 0x41, 0, 0})},          // 16641
-        {"taller than a surface", with(22, {0x00, 0x00, 0x00, 0x80})},   // INT_MIN
+        {"wider than a surface", with(18, {0x01, 0x41, 0, 0})},        // 16641
+        {"taller than a surface", with(22, {0x00, 0x00, 0x00, 0x80})}, // INT_MIN
         {"bad header size", with(14, {200, 0, 0, 0})},
         {"odd bit depth", with(28, {7, 0})},
         {"JPEG inside", with(30, {4, 0, 0, 0})},

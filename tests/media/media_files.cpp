@@ -188,8 +188,8 @@ bool WriteMedia(const std::string& path, const std::string& container, const Vid
         const bool more_audio = audio && next_sample < audio->samples;
         if (!more_video && !more_audio)
             break;
-        const double vt = more_video ? double(video->frames[next_frame].pts) / video->time_base_den
-                                     : 1e300;
+        const double vt =
+            more_video ? double(video->frames[next_frame].pts) / video->time_base_den : 1e300;
         const double at = more_audio ? double(next_sample) / audio->rate : 1e300;
         if (vt <= at) {
             const auto& f = video->frames[next_frame++];
@@ -199,9 +199,9 @@ bool WriteMedia(const std::string& path, const std::string& container, const Vid
         } else {
             const int64_t left = audio->samples - next_sample;
             const int caps = atrack.codec->codec->capabilities;
-            const bool fixed = !(caps & (AV_CODEC_CAP_VARIABLE_FRAME_SIZE |
-                                         AV_CODEC_CAP_SMALL_LAST_FRAME)) &&
-                               atrack.codec->frame_size > 0;
+            const bool fixed =
+                !(caps & (AV_CODEC_CAP_VARIABLE_FRAME_SIZE | AV_CODEC_CAP_SMALL_LAST_FRAME)) &&
+                atrack.codec->frame_size > 0;
             ok = av_frame_make_writable(aframe.get()) >= 0;
             if (!fixed || left >= atrack.codec->frame_size)
                 aframe->nb_samples = static_cast<int>(std::min<int64_t>(left, aframe->nb_samples));

@@ -22,11 +22,11 @@ uint32_t Pixel(Surface& s, int x, int y) {
 // no outline.
 Bytes RedLeftHalf() {
     Bytes r;
-    for (const Bytes& rec : {WmfRecord(0x02FC, {0, 0x00FF, 0x0000, 0}), // solid red brush
-                             WmfRecord(0x012D, {0}),                     // select it
-                             WmfRecord(0x02FA, {5, 0, 0, 0, 0}),         // null pen
-                             WmfRecord(0x012D, {1}),
-                             WmfRecord(0x041B, {720, 720, 0, 0})})       // bottom right top left
+    for (const Bytes& rec :
+         {WmfRecord(0x02FC, {0, 0x00FF, 0x0000, 0}),                    // solid red brush
+          WmfRecord(0x012D, {0}),                                       // select it
+          WmfRecord(0x02FA, {5, 0, 0, 0, 0}),                           // null pen
+          WmfRecord(0x012D, {1}), WmfRecord(0x041B, {720, 720, 0, 0})}) // bottom right top left
         for (uint8_t v : rec)
             r.push_back(v);
     return r;
@@ -36,9 +36,10 @@ TEST(MulDivTest, RoundsHalfAwayFromZeroAndFailsOnZeroOrOverflow) {
     struct Case {
         int32_t a, b, c, want;
     };
-    const Case cases[] = {{1440, 2540, 1440, 2540}, {720, 2540, 1440, 1270}, {5, 1, 2, 3},
-                          {-5, 1, 2, -3},           {5, -1, 2, -3},         {5, 1, -2, -3},
-                          {2540, 1920, 50800, 96},  {1, 1, 0, -1},          {0x7FFFFFFF, 4, 1, -1}};
+    const Case cases[] = {
+        {1440, 2540, 1440, 2540}, {720, 2540, 1440, 1270}, {5, 1, 2, 3},
+        {-5, 1, 2, -3},           {5, -1, 2, -3},          {5, 1, -2, -3},
+        {2540, 1920, 50800, 96},  {1, 1, 0, -1},           {0x7FFFFFFF, 4, 1, -1}};
     for (const Case& c : cases)
         EXPECT_EQ(MulDiv(c.a, c.b, c.c), c.want) << c.a << " " << c.b << " " << c.c;
 }
@@ -92,10 +93,10 @@ TEST(MetafileTest, EnhancedMetafileNamedWmfLoadsAsEnhanced) {
     // A 1 inch square frame; a blue brush fills the top left quarter of the
     // 96 x 96 device pixels the frame covers.
     Bytes records;
-    for (const Bytes& rec : {EmfRecord(39, {1, 0, 0xFF0000, 0}), // brush 1: blue
-                             EmfRecord(37, {1}),
-                             EmfRecord(37, {static_cast<int32_t>(0x80000008u)}), // null pen
-                             EmfRecord(43, {0, 0, 48, 48})})
+    for (const Bytes& rec :
+         {EmfRecord(39, {1, 0, 0xFF0000, 0}),                                     // brush 1: blue
+          EmfRecord(37, {1}), EmfRecord(37, {static_cast<int32_t>(0x80000008u)}), // null pen
+          EmfRecord(43, {0, 0, 48, 48})})
         for (uint8_t v : rec)
             records.push_back(v);
     const Bytes emf = Emf(2540, 2540, records);
@@ -141,20 +142,20 @@ TEST(MetafileTest, DamagedMetafilesNeverHurt) {
 
     // Records that lie about their sizes and counts stop playback cleanly.
     const std::vector<Bytes> lying_wmf = {
-        WmfRecord(0x0324, {30000, 1, 2}),             // polygon of 30000 points, 1 given
-        WmfRecord(0x0538, {1000, 5}),                 // poly-polygon counts missing
-        WmfRecord(0x0521, {200}),                     // text longer than its record
-        WmfRecord(0x0127, {-30000}),                  // restore far past any save
-        WmfRecord(0x012D, {-1}),                      // select beyond the table
+        WmfRecord(0x0324, {30000, 1, 2}),                  // polygon of 30000 points, 1 given
+        WmfRecord(0x0538, {1000, 5}),                      // poly-polygon counts missing
+        WmfRecord(0x0521, {200}),                          // text longer than its record
+        WmfRecord(0x0127, {-30000}),                       // restore far past any save
+        WmfRecord(0x012D, {-1}),                           // select beyond the table
         WmfRecord(0x041B, {32767, 32767, -32768, -32768}), // rectangle far off the picture
         WmfRecord(0x0F43, {0, 0, 0, 5, 5, 0, 0, 9, 9, 0, 0, 40, 0}), // a DIB of nothing
     };
     const std::vector<Bytes> lying_emf = {
-        EmfRecord(3, {0, 0, 10, 10, 0x7FFFFFFF}),         // polygon count beyond the record
-        EmfRecord(8, {0, 0, 10, 10, 2, 4, 3, 3}),         // counts beyond the record
+        EmfRecord(3, {0, 0, 10, 10, 0x7FFFFFFF}),            // polygon count beyond the record
+        EmfRecord(8, {0, 0, 10, 10, 2, 4, 3, 3}),            // counts beyond the record
         EmfRecord(84, {0, 0, 0, 0, 1, 0, 0, 5, 5, 1000, 8}), // text beyond the record
         EmfRecord(81, {0, 0, 0, 0, 0, 0, 0, 0, 4, 4, 70, 500, 90, 500, 0, 0, 4, 4}),
-        EmfRecord(36, {0, 0, 0, 0, 0, 0, 9}),             // world transform of nothing
+        EmfRecord(36, {0, 0, 0, 0, 0, 0, 9}), // world transform of nothing
         EmfRecord(42, {-2147483647, -2147483647, 2147483647, 2147483647}),
         EmfRecord(99, {}),
     };

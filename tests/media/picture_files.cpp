@@ -21,8 +21,9 @@ bool WriteJpeg(const std::string& path, int width, int height, uint32_t rgb, Jpe
     info.image_height = static_cast<JDIMENSION>(height);
     const int components = kind == JpegKind::Gray ? 1 : kind == JpegKind::Rgb ? 3 : 4;
     info.input_components = components;
-    info.in_color_space =
-        kind == JpegKind::Gray ? JCS_GRAYSCALE : kind == JpegKind::Rgb ? JCS_RGB : JCS_CMYK;
+    info.in_color_space = kind == JpegKind::Gray  ? JCS_GRAYSCALE
+                          : kind == JpegKind::Rgb ? JCS_RGB
+                                                  : JCS_CMYK;
     jpeg_set_defaults(&info);
     jpeg_set_quality(&info, 100, TRUE);
     jpeg_start_compress(&info, TRUE);

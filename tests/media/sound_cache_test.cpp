@@ -74,14 +74,12 @@ TEST_F(ClipSoundCacheTest, ReadCopiesFromStartSampleToEndSample) {
         size_t bytes;
     };
     const Case cases[] = {
-        {500, 250, 0, 4000, 2000},   // inside one block
-        {900, 200, 0, 7200, 1600},   // across a block edge
-        {0, 1000, 0, 0, 8000},       // ends on sample 0 of block 1
-        {250, 2500, 0, 2000, 20000}, // whole block 1 between
-        {3400, 99, 3, 3200, 792},
-        {3000, 1000, 0, 0, 0},       // the end lies in block 4: outside
-        {4000, 10, 0, 0, 0},
-        {-500, 100, 0, 0, 0},        // before the media
+        {500, 250, 0, 4000, 2000},                          // inside one block
+        {900, 200, 0, 7200, 1600},                          // across a block edge
+        {0, 1000, 0, 0, 8000},                              // ends on sample 0 of block 1
+        {250, 2500, 0, 2000, 20000},                        // whole block 1 between
+        {3400, 99, 3, 3200, 792},    {3000, 1000, 0, 0, 0}, // the end lies in block 4: outside
+        {4000, 10, 0, 0, 0},         {-500, 100, 0, 0, 0},  // before the media
         {700, -300, 0, 0, 0},
     };
     for (const Case& c : cases) {

@@ -40,8 +40,11 @@ TEST_F(StreamReaderTest, SeeksBeyondTheRangeOf32BitPositions) {
     // ms x 10000 in 32 bits.
     VideoPlan video;
     video.time_base_den = 1000; // pts in ms
-    video.frames = {{0, 0x110000},      {100000, 0x002200}, {220000, 0x000033},
-                    {250000, 0x444444}, {260000, 0x555555}};
+    video.frames = {{0, 0x110000},
+                    {100000, 0x002200},
+                    {220000, 0x000033},
+                    {250000, 0x444444},
+                    {260000, 0x555555}};
     const std::string path = folder_ / "long.mkv";
     const VideoPlan lossless = LosslessVideo(video);
     ASSERT_TRUE(WriteMedia(path, "matroska", &lossless, nullptr));
@@ -53,8 +56,8 @@ TEST_F(StreamReaderTest, SeeksBeyondTheRangeOf32BitPositions) {
     EXPECT_GE(reader->duration_ms(), 260000);
 
     const std::pair<int32_t, uint32_t> times[] = {
-        {230000, 0x000033}, {50000, 0x110000}, {215000, 0x002200}, {220000, 0x000033},
-        {249999, 0x000033}, {250000, 0x444444}, {0, 0x110000},     {100000, 0x002200}};
+        {230000, 0x000033}, {50000, 0x110000},  {215000, 0x002200}, {220000, 0x000033},
+        {249999, 0x000033}, {250000, 0x444444}, {0, 0x110000},      {100000, 0x002200}};
     for (auto [ms, color] : times) {
         Surface* picture = StreamFrameAt(*reader, ms);
         ASSERT_TRUE(picture) << ms;
@@ -190,7 +193,8 @@ TEST_F(StreamReaderTest, RefusesPicturesTextAndDamage) {
 
     // Cuts of a real file: whatever opens must read without harm.
     const std::string whole = folder_ / "whole.mkv";
-    const VideoPlan video = LosslessVideo(VideoPlan::Steady(10, 10, [](int i) { return 0x111111u * i; }));
+    const VideoPlan video =
+        LosslessVideo(VideoPlan::Steady(10, 10, [](int i) { return 0x111111u * i; }));
     AudioPlan audio;
     ASSERT_TRUE(WriteMedia(whole, "matroska", &video, &audio));
     const std::string bytes = testing_support::ReadText(whole);

@@ -49,7 +49,8 @@ TEST_F(WaveReaderTest, EightBitSecondsWithSilentTail) {
     const AudioBuffer* last = WaveAudioSecondAt(*reader, 2499);
     ASSERT_TRUE(last);
     EXPECT_TRUE(std::equal(last->begin(), last->begin() + 4000, sound.begin() + 16000));
-    EXPECT_TRUE(std::all_of(last->begin() + 4000, last->end(), [](uint8_t v) { return v == 0x80; }));
+    EXPECT_TRUE(
+        std::all_of(last->begin() + 4000, last->end(), [](uint8_t v) { return v == 0x80; }));
 }
 
 TEST_F(WaveReaderTest, TimesOutsideTheSoundGiveNone) {
@@ -92,10 +93,10 @@ TEST_F(WaveReaderTest, ShortFormatChunkBorrowsFromTheNextHeader) {
 
 TEST_F(WaveReaderTest, SkipsOtherChunksAndPadBytes) {
     const Bytes sound = Ramp(9000);
-    const Bytes file = Form("RIFF", "WAVE",
-                            Join({Chunk("junk", Bytes(3, 9)), FmtChunk({}),
-                                  Form("LIST", "INFO", Chunk("INAM", Bytes(5, 'x'))),
-                                  Chunk("data", sound)}));
+    const Bytes file =
+        Form("RIFF", "WAVE",
+             Join({Chunk("junk", Bytes(3, 9)), FmtChunk({}),
+                   Form("LIST", "INFO", Chunk("INAM", Bytes(5, 'x'))), Chunk("data", sound)}));
     auto reader = OpenWaveReader(Write(file));
     ASSERT_TRUE(reader);
     EXPECT_EQ(reader->data_size(), 9000u);
@@ -108,8 +109,7 @@ TEST_F(WaveReaderTest, SkipsOtherChunksAndPadBytes) {
 TEST_F(WaveReaderTest, DataSizeBeyondTheFileCountsOnlyWhatIsThere) {
     // A recording cut short: the header still claims a full minute.
     const Bytes sound = Ramp(12000);
-    const Bytes file =
-        Form("RIFF", "WAVE", Join({FmtChunk({}), Chunk("data", sound, 8000 * 60)}));
+    const Bytes file = Form("RIFF", "WAVE", Join({FmtChunk({}), Chunk("data", sound, 8000 * 60)}));
     auto reader = OpenWaveReader(Write(file));
     ASSERT_TRUE(reader);
     EXPECT_EQ(reader->data_size(), 12000u);
@@ -140,7 +140,11 @@ TEST_F(WaveReaderTest, RefusesWhatIsNoPcmWave) {
         {"zero byte rate", WaveFile(shape([](WaveShape& s) { s.avg_bytes = 0; }), sound)},
         {"absurd byte rate",
          WaveFile(shape([](WaveShape& s) { s.avg_bytes = 0xFFFFFFFFll; }), sound)},
-        {"zero sample rate", WaveFile(shape([](WaveShape& s) { s.rate = 0; s.avg_bytes = 8000; }), sound)},
+        {"zero sample rate", WaveFile(shape([](WaveShape& s) {
+                                          s.rate = 0;
+                                          s.avg_bytes = 8000;
+                                      }),
+                                      sound)},
         {"zero block size", WaveFile(shape([](WaveShape& s) { s.block_align = 0; }), sound)},
         // The file ends inside the 18 bytes of format.
         {"truncated format", Bytes(whole.begin(), whole.begin() + 30)},
