@@ -145,9 +145,11 @@ void Clip::Reset() {
     DestroyClips();
     DestroyEffects();
     media_.reset();
+    has_shown_frame_ = false;
     for (auto& picture : pictures_)
         picture.reset();
     frame_rect_ = Rect{};
+    clip_rect_ = Rect{};
 
     header_ = ZeroClipHeader();
     header_.block_size = static_cast<int32_t>(kClipHeaderBytes);
@@ -289,7 +291,10 @@ void Clip::DestroyEffects() {
 
 // --- Media ----------------------------------------------------------------------
 
-void Clip::SetMedia(std::unique_ptr<ClipMedia> media) { media_ = std::move(media); }
+void Clip::SetMedia(std::unique_ptr<ClipMedia> media) {
+    media_ = std::move(media);
+    has_shown_frame_ = false;
+}
 
 void Clip::SetGenerator(std::unique_ptr<UIControl> generator) { generator_ = std::move(generator); }
 

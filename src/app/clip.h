@@ -197,6 +197,19 @@ public:
     // The media time the clip shows at its current time.
     int media_time() const { return media_time_; }
 
+    // --- What the compositor keeps between frames ---
+    // Where the clip was drawn last frame (the selection handles follow it).
+    const Rect& clip_rect() const { return clip_rect_; }
+    void set_clip_rect(const Rect& r) { clip_rect_ = r; }
+    // Whether the frame surface holds the media picture of shown_media_time(),
+    // so an unchanged time is not read again. New media starts with none.
+    bool has_shown_frame() const { return has_shown_frame_; }
+    int shown_media_time() const { return shown_media_time_; }
+    void set_shown_media_time(int t) {
+        shown_media_time_ = t;
+        has_shown_frame_ = true;
+    }
+
     // --- Root clip: worker, run state, status ---
     WorkerThread* worker() const { return worker_.get(); }
     bool WaitWorkerIdle();
@@ -207,6 +220,7 @@ public:
     void WakeWorker();
     // Installs the jobs once the worker is idle.
     void SetWorkerJobs(const WorkerJobs& jobs);
+    const WorkerJobs& worker_jobs() const { return jobs_; }
     // The worker's handler (commands 3, 4, 5; others do nothing).
     int HandleWorkerCommand(int command);
 
@@ -277,6 +291,9 @@ private:
     std::unique_ptr<UIControl> generator_;
     std::array<std::unique_ptr<Surface>, kPictureSurfaceCount> pictures_;
     Rect frame_rect_;
+    Rect clip_rect_;
+    bool has_shown_frame_ = false;
+    int shown_media_time_ = 0;
 
     ClipControls controls_;
 

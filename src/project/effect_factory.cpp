@@ -5,6 +5,7 @@
 #include "app/item.h"
 #include "platform/sized_block.h"
 #include "render/effect_factory.h"
+#include "render/tree/generator_setup.h"
 #include "variables/var_item.h"
 #include "variables/variable_store.h"
 
@@ -12,9 +13,9 @@ namespace vellum {
 
 namespace {
 
-// The effect framework's tables; generators register themselves once they
-// exist.
-constexpr EffectFactories kProgramFactories{MakeVideoEffectItem, MakeAudioEffectItem, nullptr};
+// The effect framework's tables and the generators of text and gradient clips.
+constexpr EffectFactories kProgramFactories{MakeVideoEffectItem, MakeAudioEffectItem,
+                                            MakeGeneratorItem};
 
 EffectFactories& Factories() {
     static EffectFactories factories = kProgramFactories;

@@ -1,0 +1,335 @@
+#include "render/compose_ops.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstddef>
+#include <cstring>
+#include <vector>
+
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
+#include "platform/surface.h"
+#include "render/pixel_ops.h"
+
+namespace vellum {
+
+namespace {
+
+// ---------------------------------------------------------------------------
+// Row kernels
+// ---------------------------------------------------------------------------
+
+void CopyRow(const uint32_t* __restrict s, uint32_t* __restrict d, int n) {
+    std::memcpy(d, s, static_cast<std::size_t>(n) * sizeof(uint32_t));
+}
+
+void CopyOpaqueRow(const uint32_t* __restrict s, uint32_t* __restrict d, int n) {
+    for (int i = 0; i < n; ++i)
+        d[i] = s[i] | kAlphaMask;
+}
+
+// Alpha + up - down limited to 0..255 (one of up and down is 0).
+uint32_t ShiftedAlpha(uint32_t p, int up, int down) {
+    const int a = std::clamp(static_cast<int>(p >> kAlphaShift) + up - down, 0, 255);
+    return (p & kColorMask) | static_cast<uint32_t>(a) << kAlphaShift;
+}
+
+void CopyShiftRow(const uint32_t* __restrict s, uint32_t* __restrict d, int n, int up, int down) {
+    int i = 0;
+#if defined(__SSE2__)
+    const __m128i upv = _mm_set1_epi32(static_cast<int>(static_cast<uint32_t>(up) << kAlphaShift));
+    const __m128i downv =
+        _mm_set1_epi32(static_cast<int>(static_cast<uint32_t>(down) << kAlphaShift));
+    for (; i + 4 <= n; i += 4) {
+        const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(s + i));
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(d + i),
+                         _mm_subs_epu8(_mm_adds_epu8(v, upv), downv));
+    }
+#endif
+    for (; i < n; ++i)
+        d[i] = ShiftedAlpha(s[i], up, down);
+}
+
+// Source over destination with every source alpha shifted first.
+void BlendShiftRow(const uint32_t* __restrict s, uint32_t* __restrict d, int n, int up, int down) {
+    int i = 0;
+#if defined(__SSE2__)
+    // As pixel_ops' blend: t = S' x a + D x (255 - a) + 128 per 16-bit lane,
+    // S' the source with its alpha byte read as 255, then (t x 257) >> 16.
+    const __m128i upv = _mm_set1_epi32(static_cast<int>(static_cast<uint32_t>(up) << kAlphaShift));
+    const __m128i downv =
+        _mm_set1_epi32(static_cast<int>(static_cast<uint32_t>(down) << kAlphaShift));
+    const __m128i zero = _mm_setzero_si128();
+    const __m128i c255 = _mm_set1_epi16(255);
+    const __m128i c128 = _mm_set1_epi16(128);
+    const __m128i c257 = _mm_set1_epi16(257);
+    const __m128i opaque = _mm_set_epi16(255, 0, 0, 0, 255, 0, 0, 0);
+    for (; i + 4 <= n; i += 4) {
+        __m128i sv = _mm_loadu_si128(reinterpret_cast<const __m128i*>(s + i));
+        sv = _mm_subs_epu8(_mm_adds_epu8(sv, upv), downv);
+        const __m128i dv = _mm_loadu_si128(reinterpret_cast<const __m128i*>(d + i));
+        const __m128i s_lo = _mm_unpacklo_epi8(sv, zero);
+        const __m128i s_hi = _mm_unpackhi_epi8(sv, zero);
+        const __m128i d_lo = _mm_unpacklo_epi8(dv, zero);
+        const __m128i d_hi = _mm_unpackhi_epi8(dv, zero);
+        const __m128i a_lo = _mm_shufflehi_epi16(_mm_shufflelo_epi16(s_lo, 0xFF), 0xFF);
+        const __m128i a_hi = _mm_shufflehi_epi16(_mm_shufflelo_epi16(s_hi, 0xFF), 0xFF);
+        const __m128i t_lo =
+            _mm_add_epi16(_mm_add_epi16(_mm_mullo_epi16(_mm_or_si128(s_lo, opaque), a_lo),
+                                        _mm_mullo_epi16(d_lo, _mm_sub_epi16(c255, a_lo))),
+                          c128);
+        const __m128i t_hi =
+            _mm_add_epi16(_mm_add_epi16(_mm_mullo_epi16(_mm_or_si128(s_hi, opaque), a_hi),
+                                        _mm_mullo_epi16(d_hi, _mm_sub_epi16(c255, a_hi))),
+                          c128);
+        _mm_storeu_si128(
+            reinterpret_cast<__m128i*>(d + i),
+            _mm_packus_epi16(_mm_mulhi_epu16(t_lo, c257), _mm_mulhi_epu16(t_hi, c257)));
+    }
+#endif
+    for (; i < n; ++i)
+        d[i] = BlendPixel(ShiftedAlpha(s[i], up, down), d[i]);
+}
+
+struct AlphaRange {
+    int low;
+    int high;
+};
+
+AlphaRange RangeOfAlpha(const uint32_t* __restrict s, int n) {
+    uint32_t low = 255;
+    uint32_t high = 0;
+    int i = 0;
+#if defined(__SSE2__)
+    __m128i lowv = _mm_set1_epi8(-1);
+    __m128i highv = _mm_setzero_si128();
+    for (; i + 4 <= n; i += 4) {
+        const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(s + i));
+        lowv = _mm_min_epu8(lowv, v);
+        highv = _mm_max_epu8(highv, v);
+    }
+    alignas(16) uint32_t lows[4];
+    alignas(16) uint32_t highs[4];
+    _mm_store_si128(reinterpret_cast<__m128i*>(lows), lowv);
+    _mm_store_si128(reinterpret_cast<__m128i*>(highs), highv);
+    for (int k = 0; k < 4; ++k) {
+        low = std::min(low, lows[k] >> kAlphaShift);
+        high = std::max(high, highs[k] >> kAlphaShift);
+    }
+#endif
+    for (; i < n; ++i) {
+        low = std::min(low, s[i] >> kAlphaShift);
+        high = std::max(high, s[i] >> kAlphaShift);
+    }
+    return {static_cast<int>(low), static_cast<int>(high)};
+}
+
+void GatherRow(const uint32_t* __restrict s, const int32_t* __restrict columns,
+               uint32_t* __restrict d, int n) {
+    for (int i = 0; i < n; ++i)
+        d[i] = s[columns[i]];
+}
+
+// ---------------------------------------------------------------------------
+// Mapping and plumbing
+// ---------------------------------------------------------------------------
+
+// One axis of the nearest-neighbour mapping, (s0, s1) onto (d0, d1), cut to
+// both surfaces: destination coordinates [first, last) read source
+// coordinates on the source; `source` is the one `first` reads, and
+// advance() steps it exactly (pixel_ops.cpp walks its axes the same way).
+struct AxisWalk {
+    int first = 0;
+    int last = 0;
+    int64_t source = 0;
+    uint64_t whole = 0;
+    uint64_t part = 0;
+    uint64_t denominator = 1;
+    uint64_t remainder = 0;
+
+    bool empty() const { return first >= last; }
+    bool unit() const { return whole == 1 && part == 0; }
+    void advance() {
+        source += static_cast<int64_t>(whole);
+        remainder += part;
+        if (remainder >= denominator) {
+            remainder -= denominator;
+            ++source;
+        }
+    }
+};
+
+AxisWalk MapAxis(int s0, int s1, int source_extent, int d0, int d1, int destination_extent) {
+    AxisWalk walk;
+    const int64_t lo = std::max<int64_t>(s0, 0);
+    const int64_t hi = std::min<int64_t>(s1, source_extent);
+    if (lo >= hi)
+        return walk;
+    const auto sn = static_cast<uint64_t>(int64_t{s1} - s0);
+    const auto dn = static_cast<uint64_t>(int64_t{d1} - d0);
+    // Offsets k read a source coordinate in [lo, hi) exactly when
+    // ceil((lo - s0) dn / sn) <= k < ceil((hi - s0) dn / sn).
+    const auto m = static_cast<uint64_t>(lo - s0);
+    const auto h = static_cast<uint64_t>(hi - s0);
+    const auto k_first = static_cast<int64_t>((m * dn + sn - 1) / sn);
+    const auto k_last = static_cast<int64_t>((h * dn + sn - 1) / sn);
+    const int64_t first = std::max<int64_t>(d0 + k_first, 0);
+    const int64_t last = std::min<int64_t>(d0 + k_last, destination_extent);
+    if (first >= last)
+        return walk;
+    const auto k = static_cast<uint64_t>(first - d0);
+    walk.first = static_cast<int>(first);
+    walk.last = static_cast<int>(last);
+    walk.source = s0 + static_cast<int64_t>(k * sn / dn);
+    walk.whole = sn / dn;
+    walk.part = sn % dn;
+    walk.denominator = dn;
+    walk.remainder = k * sn % dn;
+    return walk;
+}
+
+struct Scratch {
+    std::vector<int32_t> columns;
+    std::vector<uint32_t> row;
+};
+
+Scratch& ScratchFor(int width) {
+    thread_local Scratch scratch;
+    const auto needed = static_cast<std::size_t>(width);
+    if (scratch.row.size() < needed) {
+        scratch.columns.resize(needed);
+        scratch.row.resize(needed);
+    }
+    return scratch;
+}
+
+enum class RowKind { kCopy, kCopyOpaque, kCopyShift, kSkip, kBlend };
+
+// What a row of source pixels does to the destination.
+RowKind KindOf(const uint32_t* line, int n, bool blend, int shift) {
+    if (shift >= 255)
+        return RowKind::kCopyOpaque;
+    if (!blend)
+        return shift == 0 ? RowKind::kCopy : RowKind::kCopyShift;
+    if (shift <= -255)
+        return RowKind::kSkip;
+    // Opaque pixels replace the destination and transparent ones leave it,
+    // so rows made only of either need no arithmetic.
+    const AlphaRange alpha = RangeOfAlpha(line, n);
+    if (alpha.low + shift >= 255)
+        return RowKind::kCopyOpaque;
+    if (alpha.high + shift <= 0)
+        return RowKind::kSkip;
+    return RowKind::kBlend;
+}
+
+bool Sane(const Rect& r) {
+    return r.left < r.right && r.top < r.bottom;
+}
+
+} // namespace
+
+int AlphaShiftOf(double opacity) {
+    const double scaled = opacity * 256.1;
+    if (std::isnan(scaled))
+        return 0;
+    return static_cast<int>(std::clamp(scaled, -256.0, 256.0));
+}
+
+bool place_pixels(Surface& source, const Rect& source_rect, Surface& destination,
+                  const Rect& destination_rect, bool blend, int alpha_shift) {
+    if (&source == &destination || !Sane(source_rect) || !Sane(destination_rect))
+        return false;
+    if (blend && alpha_shift <= -255)
+        return true; // every pixel reads as transparent: nothing changes
+    SurfaceLock src(source);
+    SurfaceLock dst(destination);
+    if (!src || !dst)
+        return false;
+    AxisWalk columns = MapAxis(source_rect.left, source_rect.right, source.width(),
+                               destination_rect.left, destination_rect.right, destination.width());
+    AxisWalk rows = MapAxis(source_rect.top, source_rect.bottom, source.height(),
+                            destination_rect.top, destination_rect.bottom, destination.height());
+    if (columns.empty() || rows.empty())
+        return true;
+
+    const int n = columns.last - columns.first;
+    const bool unit = columns.unit();
+    Scratch* scratch = nullptr;
+    if (!unit) {
+        scratch = &ScratchFor(n);
+        int32_t* table = scratch->columns.data();
+        for (int i = 0; i < n; ++i, columns.advance())
+            table[i] = static_cast<int32_t>(columns.source);
+    }
+    const int up = std::clamp(alpha_shift, 0, 255);
+    const int down = std::clamp(-alpha_shift, 0, 255);
+    const uint32_t* line = nullptr;
+    RowKind kind = RowKind::kCopy;
+    int64_t line_source = -1;
+    for (int y = rows.first; y < rows.last; ++y, rows.advance()) {
+        // Enlarged rows that read the same source row share its work.
+        if (rows.source != line_source) {
+            line_source = rows.source;
+            const uint32_t* row = src.row(static_cast<int>(rows.source));
+            if (unit) {
+                line = row + columns.source;
+            } else {
+                GatherRow(row, scratch->columns.data(), scratch->row.data(), n);
+                line = scratch->row.data();
+            }
+            kind = KindOf(line, n, blend, alpha_shift);
+        }
+        uint32_t* out = dst.row(y) + columns.first;
+        switch (kind) {
+        case RowKind::kCopy:
+            CopyRow(line, out, n);
+            break;
+        case RowKind::kCopyOpaque:
+            CopyOpaqueRow(line, out, n);
+            break;
+        case RowKind::kCopyShift:
+            CopyShiftRow(line, out, n, up, down);
+            break;
+        case RowKind::kSkip:
+            break;
+        case RowKind::kBlend:
+            BlendShiftRow(line, out, n, up, down);
+            break;
+        }
+    }
+    return true;
+}
+
+namespace {
+
+template <class Kernel>
+bool CopyRegion(Surface& source, Surface& destination, const Rect& rect, Kernel kernel) {
+    if (&source == &destination)
+        return false;
+    const Rect area = Intersect(Intersect(rect, Rect{0, 0, source.width(), source.height()}),
+                                Rect{0, 0, destination.width(), destination.height()});
+    if (area.empty())
+        return false;
+    SurfaceLock src(source);
+    SurfaceLock dst(destination);
+    if (!src || !dst)
+        return false;
+    for (int y = area.top; y < area.bottom; ++y)
+        kernel(src.row(y) + area.left, dst.row(y) + area.left, area.width());
+    return true;
+}
+
+} // namespace
+
+bool copy_region(Surface& source, Surface& destination, const Rect& rect) {
+    return CopyRegion(source, destination, rect, CopyRow);
+}
+
+bool copy_opaque(Surface& source, Surface& destination, const Rect& rect) {
+    return CopyRegion(source, destination, rect, CopyOpaqueRow);
+}
+
+} // namespace vellum
