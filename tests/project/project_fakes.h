@@ -82,12 +82,15 @@ public:
             private_block.resize(kFakePrivateBytes);
     }
     int Save(std::FILE* stream) override {
+        if (fail_save)
+            return 0;
         return WriteEffectRecord(stream, private_block, variables()) ? 1 : 0;
     }
     int Load(std::FILE* stream) override {
         return ReadEffectRecord(stream, private_block, variables()) ? 1 : 0;
     }
     std::vector<std::uint8_t> private_block;
+    bool fail_save = false; // a record that cannot be written
 };
 
 inline std::unique_ptr<VarItem> MakeFakeVideoEffect(int type, VarItem&, AppFrame*, MediaEngine*) {
