@@ -310,7 +310,8 @@ Surface* StreamFrameAt(StreamReader& reader, int32_t ms) {
     if (!impl.video || ms < 0)
         return nullptr;
     const int64_t units = int64_t{ms} * kUnitsPerMs;
-    if (units >= static_cast<int64_t>(reader.duration_seconds_ * kStreamUnit.den))
+    // Compared as reals: a damaged header's duration may not fit 64 bits.
+    if (static_cast<double>(units) >= reader.duration_seconds_ * kStreamUnit.den)
         return nullptr;
     VideoTrack& video = *impl.video;
     const int64_t pts = video.origin() + av_rescale_q(units, kStreamUnit, video.stream().time_base);
