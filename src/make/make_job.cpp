@@ -1,0 +1,204 @@
+#include "make/make_job.h"
+
+#include <cstring>
+#include <map>
+#include <memory>
+#include <mutex>
+#include <new>
+
+#include "app/clip.h"
+#include "make/export_job.h"
+#include "platform/surface.h"
+#include "project/clip_media.h"
+#include "render/audio_mix.h"
+#include "render/pixel_ops.h"
+#include "render/tree/compositor.h"
+#include "render/tree/mixer.h"
+
+namespace vellum {
+
+namespace {
+
+// The make picture: the output surface is copied here before the plug-in
+// sees it, so a plug-in that keeps the pointer never sees the next frame
+// being drawn over it.
+constexpr int kPictureMake = 3;
+
+void FindContentBelow(const Clip& arrangement, bool* audio, bool* video, int depth) {
+    // A project cannot nest deeper than its reader allows; this bounds a
+    // damaged tree all the same.
+    if (depth > 64)
+        return;
+    for (int i = 0; i < arrangement.clip_count(); ++i) {
+        const Clip* clip = arrangement.clip(i);
+        if (!clip)
+            continue;
+        if (clip->is_arrangement()) {
+            if (clip->header().audio_mute == 0)
+                FindContentBelow(*clip, audio, nullptr, depth + 1);
+        } else if (clip->has_audio() && clip->header().audio_mute == 0) {
+            *audio = true;
+        }
+        if (video && !*video && ShowsVideo(*clip))
+            *video = true;
+    }
+}
+
+struct PendingMakes {
+    std::mutex lock;
+    std::map<const Clip*, MakeSettings> settings;
+    std::map<const Clip*, MakeResult> results;
+};
+
+PendingMakes& Pending() {
+    static PendingMakes pending;
+    return pending;
+}
+
+void RunPendingMake(Clip& root) {
+    MakeSettings settings;
+    {
+        std::lock_guard<std::mutex> guard(Pending().lock);
+        auto it = Pending().settings.find(&root);
+        if (it == Pending().settings.end())
+            return;
+        settings = it->second;
+        Pending().settings.erase(it);
+    }
+    const MakeResult result = RunMake(root, settings);
+    std::lock_guard<std::mutex> guard(Pending().lock);
+    Pending().results[&root] = result;
+}
+
+} // namespace
+
+int MakeFrameCount(int frames_per_second, int length_ms) {
+    if (frames_per_second <= 0 || length_ms <= 0)
+        return 0;
+    return static_cast<int>(static_cast<double>(frames_per_second) * length_ms / 1000.0);
+}
+
+int MakeFrameTime(int start_ms, int length_ms, int frames, int i) {
+    if (frames <= 0)
+        return start_ms;
+    return start_ms + static_cast<int>(static_cast<std::int64_t>(length_ms) * i / frames);
+}
+
+int MakeAudioBytes(int t0, int t1) {
+    const std::int64_t samples = (static_cast<std::int64_t>(t1) - t0) * 44100 / 1000;
+    return static_cast<int>(samples * 4);
+}
+
+void FindMakeContent(const Clip& arrangement, bool* audio_present, bool* video_present) {
+    *audio_present = false;
+    *video_present = false;
+    FindContentBelow(arrangement, audio_present, video_present, 0);
+}
+
+MakeResult RunMake(Clip& root, const MakeSettings& settings, MakeProgressSink progress,
+                   void* progress_context) {
+    MakeResult result;
+    if (!settings.plugin)
+        return result;
+    ExportPlugin& plugin = *settings.plugin;
+    root.SetRunBits(kRunMaking);
+
+    const int start = settings.start_ms;
+    const int length = settings.end_ms - settings.start_ms;
+    const int frames = MakeFrameCount(settings.frames_per_second, length);
+    result.frames = frames;
+
+    Surface* output = root.picture(kPictureOutput);
+    Surface* make_picture = root.picture(kPictureMake);
+    const bool video = settings.video_present && output && make_picture;
+
+    // Without the memory the make goes on silent. A frame period is at most
+    // one second (frames >= 1 needs fps x length >= 1000), so the slice never
+    // outgrows the output area.
+    std::unique_ptr<std::int16_t[]> audio;
+    AudioMixer mixer;
+    if (settings.audio_present) {
+        audio.reset(new (std::nothrow) std::int16_t[kMakeAudioOutputBytes / 2]());
+        // Frame periods differ by at most a millisecond.
+        if (audio && frames > 0)
+            mixer.Prepare(root, MakeFrameTime(0, length, frames, 1) + 1);
+    }
+
+    ExportJob job;
+    job.output_file = settings.output_file;
+    job.video_present = video;
+    job.audio_present = audio != nullptr;
+    job.width = output ? output->width() : 0;
+    job.height = output ? output->height() : 0;
+    job.frames_per_second = settings.frames_per_second;
+    if (!GiveExportJob(plugin, job)) {
+        result.job_refused = true;
+        root.ClearRunBits(kRunMaking);
+        return result;
+    }
+    const ClipHeader& header = root.header();
+    ExportMetaTexts texts;
+    texts.title.assign(header.title, strnlen(header.title, sizeof header.title));
+    texts.author.assign(header.author, strnlen(header.author, sizeof header.author));
+    texts.copyright.assign(header.copyright, strnlen(header.copyright, sizeof header.copyright));
+    GiveExportMetaTexts(plugin, texts);
+
+    result.begun = ExportBegin(plugin, settings.owner_window);
+    if (result.begun) {
+        for (int i = 0; i < frames && !root.stop_requested(); ++i) {
+            const int t0 = MakeFrameTime(start, length, frames, i);
+            const int t1 = MakeFrameTime(start, length, frames, i + 1);
+            root.SetTime(t0);
+            if (video) {
+                composite_arrangement(root);
+                copy(*output, *make_picture);
+                if (!make_picture->lock()) {
+                    root.set_stop_request(true);
+                } else {
+                    if (!ExportWriteVideo(plugin, t0, FrameAccessOf(*make_picture)))
+                        ++result.write_failures;
+                    make_picture->unlock();
+                    result.made = true;
+                }
+            }
+            if (audio) {
+                int bytes = MakeAudioBytes(t0, t1);
+                if (bytes > kMakeAudioOutputBytes)
+                    bytes = kMakeAudioOutputBytes;
+                std::memset(audio.get(), 0, static_cast<std::size_t>(bytes));
+                mixer.MixArrangement(root, t0, t1 - t0, audio.get());
+                if (!ExportWriteAudio(plugin, t0,
+                                      reinterpret_cast<const std::uint8_t*>(audio.get()), bytes))
+                    ++result.write_failures;
+                result.made = true;
+            }
+            result.frames_done = i + 1;
+            if (progress)
+                progress(progress_context, i + 1, frames);
+        }
+        result.stopped = result.frames_done < frames;
+        result.ended_well = plugin.operations->end(&plugin) != 0;
+    }
+    root.ClearRunBits(kRunMaking);
+    return result;
+}
+
+void SetPendingMake(const Clip& root, const MakeSettings& settings) {
+    std::lock_guard<std::mutex> guard(Pending().lock);
+    Pending().settings[&root] = settings;
+    Pending().results.erase(&root);
+}
+
+MakeResult LastMakeResult(const Clip& root) {
+    std::lock_guard<std::mutex> guard(Pending().lock);
+    auto it = Pending().results.find(&root);
+    return it == Pending().results.end() ? MakeResult{} : it->second;
+}
+
+void InstallMakeJob(Clip& root) {
+    WorkerJobs jobs = root.worker_jobs();
+    jobs.make = RunPendingMake;
+    root.SetWorkerJobs(jobs);
+}
+
+} // namespace vellum

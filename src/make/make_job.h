@@ -1,0 +1,82 @@
+#pragma once
+// The make: the make strip of the arrangement, frame by frame, composited and
+// mixed, handed to an export plug-in that writes the output file.
+//
+// RunMake is the whole job. The worker runs it for command 4 with what the
+// interface thread prepared (SetPendingMake before the post); the command
+// line runs it directly. Everything it needs is allocated before the frame
+// loop: the composite goes to the root's own surfaces and the audio of each
+// frame period into one block made up front.
+//
+// Threads: whichever thread runs it owns the tree for the run (the worker,
+// with the interface thread waiting for it to be idle).
+
+#include <cstdint>
+#include <string>
+
+namespace vellum {
+
+class Clip;
+struct ExportPlugin;
+
+// The output area of the make's audio block holds two seconds; a frame period
+// is never longer than one second (the slowest rate is 1 fps).
+inline constexpr int kMakeAudioOutputBytes = 2 * 44100 * 4;
+
+struct MakeSettings {
+    ExportPlugin* plugin = nullptr;
+    std::string output_file;
+    bool audio_present = false;
+    bool video_present = false;
+    int start_ms = 0; // the make strip
+    int end_ms = 0;
+    int frames_per_second = 15;
+    void* owner_window = nullptr; // the main QWidget, or none headless
+};
+
+// Told after every frame period: frames done and the frames of the make.
+using MakeProgressSink = void (*)(void* context, int done, int total);
+
+struct MakeResult {
+    bool job_refused = false; // a setting the plug-in would not take; nothing else ran
+    bool begun = false;       // Begin succeeded (End ran)
+    bool stopped = false;     // a stop request ended the loop early
+    bool made = false;        // at least one picture or slice was written
+    int frames = 0;           // frames of the make strip
+    int frames_done = 0;      // frame periods handed over
+    // What the interactive make does not look at, but a command line must
+    // not report as success: writes the plug-in refused, and whether End
+    // said the file was completed.
+    int write_failures = 0;
+    bool ended_well = false;
+};
+
+// Frames of a strip of `length_ms`: trunc(fps x length / 1000.0); 0 for an
+// empty or reversed strip.
+int MakeFrameCount(int frames_per_second, int length_ms);
+
+// Start of frame i: start + (length x i) / frames, the product in 64 bits.
+int MakeFrameTime(int start_ms, int length_ms, int frames, int i);
+
+// Bytes of make audio from t0 to t1: ((t1 - t0) x 44100 / 1000) x 4.
+int MakeAudioBytes(int t0, int t1);
+
+// Whether some clip below `arrangement` would sound (has audio, not muted, not
+// under a muted arrangement) and whether some clip shows a picture.
+void FindMakeContent(const Clip& arrangement, bool* audio_present, bool* video_present);
+
+// The make of the root clip's arrangement with these settings. Sets the root's
+// making bit for the run and clears it at the end on every path; reads the
+// root's stop request between frames.
+MakeResult RunMake(Clip& root, const MakeSettings& settings, MakeProgressSink progress = nullptr,
+                   void* progress_context = nullptr);
+
+// The worker's side: the settings the next command 4 runs with, kept per root
+// clip, and the job installed as the root's make job.
+void SetPendingMake(const Clip& root, const MakeSettings& settings);
+// What the last make of this root did (for the interface thread once the
+// worker is idle again).
+MakeResult LastMakeResult(const Clip& root);
+void InstallMakeJob(Clip& root);
+
+} // namespace vellum
