@@ -1,0 +1,324 @@
+#include "app/headless_make.h"
+
+#include <unistd.h>
+
+extern "C" {
+#include <libavutil/log.h>
+}
+
+#include <cctype>
+#include <cerrno>
+#include <chrono>
+#include <cmath>
+#include <cstdlib>
+#include <cstring>
+
+#include "app/clip.h"
+#include "make/export_job.h"
+#include "make/make_job.h"
+#include "make/plugin_loader.h"
+#include "platform/paths.h"
+#include "project/clip_header.h"
+#include "render/tree/compositor.h"
+
+namespace vellum {
+
+namespace {
+
+constexpr int kExitUsage = 2;
+constexpr int kExitFailure = 1;
+
+constexpr char kUsage[] = "vellum --make PROJECT.vpr -o OUT [--plugin NAME] [--from S --to S]";
+
+// The general media plug-in writes every format it knows by the output's
+// extension, not only the one it names as its own.
+constexpr char kMediaPluginFile[] = "mediaout.so";
+constexpr const char* kMediaExtensions[] = {".mp4", ".webm", ".avi", ".wav", ".png"};
+
+std::string Quoted(const std::string& s) { return "'" + s + "'"; }
+
+std::string Lower(std::string s) {
+    for (char& c : s)
+        c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+    return s;
+}
+
+bool ParseMilliseconds(const std::string& text, int* ms) {
+    if (text.empty())
+        return false;
+    char* end = nullptr;
+    errno = 0;
+    const double v = std::strtod(text.c_str(), &end);
+    if (end != text.c_str() + text.size() || errno == ERANGE || !std::isfinite(v) || v < 0 ||
+        v > 2000000.0)
+        return false;
+    *ms = static_cast<int>(std::trunc(v * 1000.0));
+    return true;
+}
+
+// A plug-in named on the command line: its file name with or without ".so",
+// or its display name, ASCII case ignored; a unique beginning of the display
+// name will do.
+ExportPlugin* FindNamedPlugin(const PluginLists& lists, const std::string& name,
+                              std::string* error) {
+    const std::string wanted = Lower(name);
+    ExportPlugin* prefix_match = nullptr;
+    int prefix_matches = 0;
+    for (const PluginRecord& record : lists.exports()) {
+        const std::string file = Lower(record.file_name);
+        const std::string shown = Lower(PluginLists::ExportDisplayName(record));
+        if (file == wanted || file == wanted + ".so" || shown == wanted)
+            return record.instance;
+        if (shown.rfind(wanted, 0) == 0) {
+            prefix_match = record.instance;
+            ++prefix_matches;
+        }
+    }
+    if (prefix_matches == 1)
+        return prefix_match;
+    std::string known;
+    for (const PluginRecord& record : lists.exports())
+        known += (known.empty() ? "" : ", ") + record.file_name;
+    *error = "no export plug-in is called " + Quoted(name) +
+             (known.empty() ? " (none are installed)" : " (installed: " + known + ")");
+    return nullptr;
+}
+
+ExportPlugin* FindPluginForExtension(const PluginLists& lists, const std::string& extension,
+                                     bool audio, bool video, std::string* error) {
+    if (extension.empty()) {
+        *error = "the output name has no extension to choose a format by; add one or use --plugin";
+        return nullptr;
+    }
+    for (const PluginRecord& record : lists.exports()) {
+        ExportPlugin& p = *record.instance;
+        if (ExportCanExport(p, audio, video) &&
+            Lower(ExportFileExtension(p, video, audio)) == extension)
+            return &p;
+    }
+    for (const char* known : kMediaExtensions) {
+        if (extension != known)
+            continue;
+        for (const PluginRecord& record : lists.exports())
+            if (Lower(record.file_name) == kMediaPluginFile &&
+                ExportCanExport(*record.instance, audio, video))
+                return record.instance;
+    }
+    *error = "no export plug-in writes " + Quoted(extension) + " files; name one with --plugin";
+    return nullptr;
+}
+
+struct Progress {
+    std::FILE* stream = nullptr;
+    bool terminal = false;
+    std::chrono::steady_clock::time_point started;
+    int last_tenth = -1;
+};
+
+void ShowProgress(void* context, int done, int total) {
+    Progress& p = *static_cast<Progress*>(context);
+    if (!p.stream || total <= 0)
+        return;
+    const int percent = static_cast<int>(static_cast<long long>(done) * 100 / total);
+    // Into a file or a pipe a line for every tenth is plenty.
+    const int tenth = percent / 10;
+    if (!p.terminal && tenth == p.last_tenth && done != total)
+        return;
+    p.last_tenth = tenth;
+    const double seconds =
+        std::chrono::duration<double>(std::chrono::steady_clock::now() - p.started).count();
+    const double rate = seconds > 0 ? done / seconds : 0;
+    const double left = rate > 0 ? (total - done) / rate : 0;
+    std::fprintf(p.stream, "%smaking: %3d%%  frame %d/%d  %.1f fps  %.0f s left%s",
+                 p.terminal ? "\r" : "", percent, done, total, rate, left,
+                 p.terminal ? "   " : "\n");
+    if (p.terminal && done == total)
+        std::fputc('\n', p.stream);
+    std::fflush(p.stream);
+}
+
+} // namespace
+
+std::string LowerExtension(const std::string& path) {
+    const std::size_t slash = path.find_last_of('/');
+    const std::size_t dot = path.find_last_of('.');
+    if (dot == std::string::npos || (slash != std::string::npos && dot < slash))
+        return {};
+    return Lower(path.substr(dot));
+}
+
+bool ParseMakeArguments(const std::vector<std::string>& arguments, MakeRequest* request,
+                        std::string* error) {
+    *request = MakeRequest{};
+    if (arguments.empty() || arguments[0].rfind("-", 0) == 0) {
+        *error = std::string("--make needs a project: ") + kUsage;
+        return false;
+    }
+    request->project = arguments[0];
+    bool seen[4] = {};
+    for (std::size_t i = 1; i < arguments.size(); i += 2) {
+        const std::string& option = arguments[i];
+        static const char* const kOptions[] = {"-o", "--plugin", "--from", "--to"};
+        int which = -1;
+        for (int k = 0; k < 4; ++k)
+            if (option == kOptions[k])
+                which = k;
+        if (which < 0) {
+            *error = "unexpected argument " + Quoted(option) + " after --make";
+            return false;
+        }
+        if (i + 1 >= arguments.size()) {
+            *error = option + " needs a value";
+            return false;
+        }
+        if (seen[which]) {
+            *error = option + " is given twice";
+            return false;
+        }
+        seen[which] = true;
+        std::string* fields[] = {&request->output, &request->plugin, &request->from, &request->to};
+        *fields[which] = arguments[i + 1];
+    }
+    if (!seen[0]) {
+        *error = "-o OUT is missing";
+        return false;
+    }
+    if (seen[2] != seen[3]) {
+        *error = seen[2] ? "--from needs --to as well" : "--to needs --from as well";
+        return false;
+    }
+    return true;
+}
+
+bool MakeProject(const MakeRequest& request, std::FILE* progress, std::string* error) {
+    int from_ms = 0;
+    int to_ms = 0;
+    const bool range_given = !request.from.empty();
+    if (range_given) {
+        if (!ParseMilliseconds(request.from, &from_ms) || !ParseMilliseconds(request.to, &to_ms)) {
+            *error = "--from and --to take seconds, not " +
+                     Quoted(ParseMilliseconds(request.from, &from_ms) ? request.to : request.from);
+            return false;
+        }
+    }
+    std::FILE* stream = std::fopen(request.project.c_str(), "rb");
+    if (!stream) {
+        *error = "cannot open project " + Quoted(request.project) + ": " + std::strerror(errno);
+        return false;
+    }
+    Clip root(nullptr, nullptr, nullptr);
+    const bool loaded = root.Load(stream) == 1;
+    std::fclose(stream);
+    if (!loaded) {
+        *error = "cannot read project " + Quoted(request.project) +
+                 ": the file is damaged or one of its media files cannot be opened";
+        return false;
+    }
+    root.WaitWorkerIdle();
+
+    const int length = root.GetLength();
+    if (!range_given) {
+        from_ms = root.header().make_start;
+        to_ms = root.header().make_end;
+        // A project saved without a make strip makes the whole arrangement.
+        if (to_ms <= from_ms) {
+            from_ms = 0;
+            to_ms = length;
+        }
+    }
+    if (from_ms < 0 || to_ms > length || to_ms <= from_ms) {
+        char range[160];
+        std::snprintf(range, sizeof range,
+                      "the range %.3f to %.3f s is empty or outside the project (0 to %.3f s)",
+                      from_ms / 1000.0, to_ms / 1000.0, length / 1000.0);
+        *error = range;
+        return false;
+    }
+    const int fps = FrameRateById(root.header().frame_rate).fps;
+    if (MakeFrameCount(fps, to_ms - from_ms) == 0) {
+        *error = "the range is shorter than one frame at " + std::to_string(fps) + " fps";
+        return false;
+    }
+
+    bool audio = false;
+    bool video = false;
+    FindMakeContent(root, &audio, &video);
+    if (!audio && !video) {
+        *error = "No Audio and no Video available for making.";
+        return false;
+    }
+
+    PluginLists plugins;
+    plugins.LoadPlugins(ProgramFolder());
+    if (plugins.exports().empty()) {
+        *error = "no export plug-ins found in " + ProgramFolder() + kPluginFolder;
+        return false;
+    }
+    ExportPlugin* plugin =
+        request.plugin.empty()
+            ? FindPluginForExtension(plugins, LowerExtension(request.output), audio, video, error)
+            : FindNamedPlugin(plugins, request.plugin, error);
+    if (!plugin)
+        return false;
+    if (!ExportCanExport(*plugin, audio, video)) {
+        *error = "the plug-in " + Quoted(plugin->display_name ? plugin->display_name : "") +
+                 " cannot write this project's " +
+                 (audio && video ? "audio and video" : audio ? "audio" : "video");
+        return false;
+    }
+
+    MakeSettings settings;
+    settings.plugin = plugin;
+    settings.output_file = request.output;
+    settings.audio_present = audio;
+    settings.video_present = video;
+    settings.start_ms = from_ms;
+    settings.end_ms = to_ms;
+    settings.frames_per_second = fps;
+    root.set_stop_request(false);
+
+    Progress shown;
+    shown.stream = progress;
+    shown.terminal = progress && ::isatty(::fileno(progress));
+    shown.started = std::chrono::steady_clock::now();
+    const MakeResult result = RunMake(root, settings, ShowProgress, &shown);
+    if (result.job_refused) {
+        *error = "the plug-in refused the output name " + Quoted(request.output);
+        return false;
+    }
+    if (!result.begun) {
+        *error = "the plug-in could not start writing " + Quoted(request.output);
+        return false;
+    }
+    if (!result.made || result.write_failures > 0 || !result.ended_well) {
+        const std::string why =
+            !result.made ? "nothing was made"
+            : result.write_failures > 0
+                ? "the plug-in refused " + std::to_string(result.write_failures) + " of the writes"
+                : "the plug-in could not finish the file";
+        *error = "The Vellum make operation failed: " + Quoted(request.output) +
+                 " was not written (" + why + ")";
+        return false;
+    }
+    return true;
+}
+
+int RunMakeCommand(const std::vector<std::string>& arguments) {
+    // The plug-ins write through the same FFmpeg libraries as this process;
+    // their chatter would bury the progress and break the one-line errors.
+    av_log_set_level(AV_LOG_FATAL);
+    MakeRequest request;
+    std::string error;
+    if (!ParseMakeArguments(arguments, &request, &error)) {
+        std::fprintf(stderr, "vellum: %s\n", error.c_str());
+        return kExitUsage;
+    }
+    if (!MakeProject(request, stderr, &error)) {
+        std::fprintf(stderr, "vellum: %s\n", error.c_str());
+        return kExitFailure;
+    }
+    std::fprintf(stderr, "made %s\n", request.output.c_str());
+    return 0;
+}
+
+} // namespace vellum

@@ -1,0 +1,146 @@
+// The bundled demo project, data/samps/demo.vpr, is built here so it can be
+// made again after a change of the project format:
+//   VELLUM_WRITE_DEMO=data/samps/demo.vpr build/tests/test_make --gtest_filter=DemoProject.*
+// The checks below hold for the bundled file as for a fresh one.
+
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <memory>
+#include <string>
+
+#include "../platform/scratch_folder.h"
+#include "app/clip.h"
+#include "make/export_job.h"
+#include "make/make_job.h"
+#include "make/plugin_interface.h"
+#include "project/clip_header.h"
+#include "project/clip_model.h"
+#include "project/effect_factory.h"
+#include "project/open_media.h"
+#include "render/effect_factory.h"
+
+namespace vellum {
+namespace {
+
+constexpr int kDemoLength = 6000;
+
+void SetRect(VarItem& item, int first_id, int t, double l, double top, double r, double b) {
+    for (const auto& [id, v] :
+         {std::pair{first_id, l}, {first_id + 1, top}, {first_id + 2, r}, {first_id + 3, b}})
+        ASSERT_TRUE(item.variables().set_value(id, t, v));
+}
+
+// 320 x 240 at 15 fps, 6 s:
+//   layer 2  a gradient behind everything
+//   layer 1  a second gradient in a frame, its rectangle flying from the top
+//            left corner to the bottom right, growing on the way, with a
+//            sink shadow
+//   layer 0  the title text across the lower third from 1 s on
+//   Master   a left-right mirror
+void BuildDemo(Clip& root) {
+    ASSERT_TRUE(SetVideoFormat(root, 82));
+    root.SetRange(0, kDemoLength);
+    ASSERT_TRUE(SetHeaderText(root.header().title, "Vellum demo"));
+    ASSERT_TRUE(SetHeaderText(root.header().author, "Vellum"));
+
+    Clip* back = root.AppendClip(std::make_unique<Clip>(nullptr));
+    ASSERT_TRUE(CreateGenerator(*back, kClipTypeGradient));
+    back->SetRange(0, kDemoLength);
+    back->header().track = 2;
+
+    Clip* box = root.AppendClip(std::make_unique<Clip>(nullptr));
+    ASSERT_TRUE(CreateGenerator(*box, kClipTypeGradient));
+    box->SetRange(0, kDemoLength);
+    box->header().track = 1;
+    SetRect(*box, 49, 0, 0.05, 0.05, 0.30, 0.30);
+    SetRect(*box, 49, 3000, 0.30, 0.20, 0.70, 0.60);
+    SetRect(*box, 49, kDemoLength, 0.50, 0.45, 0.95, 0.95);
+    ASSERT_TRUE(box->AppendVideoEffect(CreateVideoEffect(effect_type::kFrameStyle1, *box)));
+    ASSERT_TRUE(box->AppendVideoEffect(CreateVideoEffect(effect_type::kSinkShadow, *box)));
+
+    Clip* title = root.AppendClip(std::make_unique<Clip>(nullptr));
+    ASSERT_TRUE(CreateGenerator(*title, kClipTypeText));
+    ASSERT_TRUE(SetHeaderText(title->header().name, "Vellum"));
+    title->SetRange(1000, kDemoLength - 1000);
+    SetRect(*title, 49, 0, 0.1, 0.62, 0.9, 0.95);
+
+    ASSERT_TRUE(root.AppendVideoEffect(CreateVideoEffect(effect_type::kLeftSideRight, root)));
+    root.Apply();
+}
+
+void SaveDemo(const std::string& path) {
+    Clip root(nullptr, nullptr, nullptr);
+    BuildDemo(root);
+    std::FILE* f = std::fopen(path.c_str(), "wb");
+    ASSERT_NE(f, nullptr);
+    ASSERT_EQ(root.Save(f), 1);
+    ASSERT_EQ(std::fclose(f), 0);
+}
+
+struct CountingExport : ExportPlugin {
+    CountingExport() { InitExportPlugin(this, &ExportPluginTable<CountingExport>::kTable); }
+    bool Begin(void*) { return true; }
+    bool End() { return true; }
+    bool ShowOptions(void*) { return true; }
+    bool WriteVideo(int, const FrameAccess& f) {
+        ++pictures;
+        std::uint64_t sum = 0;
+        for (int y = 0; y < f.height; ++y)
+            for (int x = 0; x < f.width; ++x)
+                sum = sum * 31 + f.pixels[y * f.pitch + x];
+        distinct += sum != last;
+        last = sum;
+        return true;
+    }
+    bool WriteAudio(int, const std::uint8_t*, int) { return true; }
+    bool CanExport(bool, bool) { return true; }
+    const char* FileExtension(bool, bool) { return ".cnt"; }
+    int pictures = 0;
+    int distinct = 0; // pictures unlike the one before
+    std::uint64_t last = 0;
+};
+
+void CheckMakes(const std::string& path) {
+    std::FILE* f = std::fopen(path.c_str(), "rb");
+    ASSERT_NE(f, nullptr) << path;
+    Clip root(nullptr, nullptr, nullptr);
+    ASSERT_EQ(root.Load(f), 1);
+    std::fclose(f);
+    EXPECT_EQ(root.clip_count(), 3);
+    EXPECT_EQ(root.GetLength(), kDemoLength);
+    bool audio = false;
+    bool video = false;
+    FindMakeContent(root, &audio, &video);
+    EXPECT_TRUE(video);
+
+    CountingExport plugin;
+    MakeSettings s;
+    s.plugin = &plugin;
+    s.output_file = "demo.cnt";
+    s.video_present = true;
+    s.end_ms = kDemoLength;
+    s.frames_per_second = 2;
+    const MakeResult r = RunMake(root, s);
+    EXPECT_TRUE(r.made);
+    EXPECT_EQ(plugin.pictures, 12);
+    // The key-framed rectangle moves all the way: no two frames alike.
+    EXPECT_EQ(plugin.distinct, 12);
+}
+
+TEST(DemoProject, AFreshDemoLoadsAndMakes) {
+    testing_support::ScratchFolder folder;
+    const std::string path = folder / "demo.vpr";
+    SaveDemo(path);
+    CheckMakes(path);
+    if (const char* target = std::getenv("VELLUM_WRITE_DEMO"))
+        SaveDemo(target);
+}
+
+TEST(DemoProject, TheBundledDemoLoadsAndMakes) {
+    CheckMakes(std::string(VELLUM_FIXTURES) + "/../../data/samps/demo.vpr");
+}
+
+} // namespace
+} // namespace vellum

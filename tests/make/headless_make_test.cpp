@@ -1,0 +1,167 @@
+#include "app/headless_make.h"
+
+#include <gtest/gtest.h>
+#include <sys/wait.h>
+
+#include <algorithm>
+#include <cstdio>
+#include <filesystem>
+#include <memory>
+#include <string>
+
+#include "../platform/scratch_folder.h"
+#include "app/clip.h"
+#include "media_probe.h"
+#include "project/clip_header.h"
+#include "project/clip_model.h"
+#include "project/open_media.h"
+
+namespace vellum {
+namespace {
+
+using testing_support::ScratchFolder;
+
+struct ProgramRun {
+    int exit_code = -1;
+    std::string output; // stdout and stderr together
+};
+
+ProgramRun RunProgram(const std::string& arguments) {
+    ProgramRun run;
+    const std::string command = std::string(VELLUM_PROGRAM) + " " + arguments + " 2>&1";
+    FILE* pipe = ::popen(command.c_str(), "r");
+    if (!pipe)
+        return run;
+    char buffer[512];
+    while (std::fgets(buffer, sizeof buffer, pipe))
+        run.output += buffer;
+    const int status = ::pclose(pipe);
+    if (WIFEXITED(status))
+        run.exit_code = WEXITSTATUS(status);
+    return run;
+}
+
+// 320 x 240 at 15 fps, 2 s: a gradient, and a text clip from 0.5 s on.
+void SaveProject(const std::string& path) {
+    Clip root(nullptr, nullptr, nullptr);
+    ASSERT_TRUE(SetVideoFormat(root, 82));
+    root.SetRange(0, 2000);
+    Clip* gradient = root.AppendClip(std::make_unique<Clip>(nullptr));
+    ASSERT_TRUE(CreateGenerator(*gradient, kClipTypeGradient));
+    gradient->SetRange(0, 2000);
+    gradient->header().track = 1;
+    Clip* text = root.AppendClip(std::make_unique<Clip>(nullptr));
+    ASSERT_TRUE(CreateGenerator(*text, kClipTypeText));
+    ASSERT_TRUE(SetHeaderText(text->header().name, "Made"));
+    text->SetRange(500, 1500);
+    ASSERT_TRUE(SetHeaderText(root.header().title, "Make test"));
+    std::FILE* f = std::fopen(path.c_str(), "wb");
+    ASSERT_NE(f, nullptr);
+    ASSERT_EQ(root.Save(f), 1);
+    ASSERT_EQ(std::fclose(f), 0);
+}
+
+class MakeCommand : public ::testing::Test {
+protected:
+    void SetUp() override {
+        project_ = folder_ / "show.vpr";
+        SaveProject(project_);
+    }
+    ScratchFolder folder_;
+    std::string project_;
+};
+
+TEST_F(MakeCommand, MakesAMovieOfTheRangeOverAnOldFile) {
+    const std::string out = folder_ / "show.webm";
+    testing_support::WriteText(out, "old file");
+    const ProgramRun run = RunProgram("--make " + project_ + " -o " + out + " --from 0 --to 1");
+    ASSERT_EQ(run.exit_code, 0) << run.output;
+    EXPECT_NE(run.output.find("100%"), std::string::npos) << run.output;
+    EXPECT_NE(run.output.find("frame 15/15"), std::string::npos) << run.output;
+    const test::ProbedFile probed = test::ProbeMedia(out);
+    ASSERT_TRUE(probed.ok);
+    const test::ProbedStream* video = probed.Find(AVMEDIA_TYPE_VIDEO);
+    ASSERT_NE(video, nullptr);
+    EXPECT_EQ(video->width, 320);
+    EXPECT_EQ(video->height, 240);
+    EXPECT_EQ(video->packets, 15);
+    EXPECT_EQ(probed.Find(AVMEDIA_TYPE_AUDIO), nullptr);
+    EXPECT_EQ(probed.tags.count("title") ? probed.tags.at("title") : "", "Make test");
+    // Nothing is left beside it.
+    int files = 0;
+    for ([[maybe_unused]] const auto& entry : std::filesystem::directory_iterator(folder_.path()))
+        ++files;
+    EXPECT_EQ(files, 2);
+}
+
+TEST_F(MakeCommand, WithoutARangeTheWholeArrangementIsMade) {
+    const std::string out = folder_ / "whole.avi";
+    const ProgramRun run = RunProgram("--make " + project_ + " -o " + out + " --plugin mediaout");
+    ASSERT_EQ(run.exit_code, 0) << run.output;
+    const test::ProbedFile probed = test::ProbeMedia(out);
+    ASSERT_TRUE(probed.ok);
+    ASSERT_NE(probed.Find(AVMEDIA_TYPE_VIDEO), nullptr);
+    EXPECT_EQ(probed.Find(AVMEDIA_TYPE_VIDEO)->packets, 30);
+}
+
+// Each failure: one line on stderr, a non-zero exit, the old output kept.
+TEST_F(MakeCommand, FailuresAreOneClearLine) {
+    const std::string kept = folder_ / "kept.mp4";
+    testing_support::WriteText(kept, "old file");
+    testing_support::WriteText(folder_ / "garbage.vpr", "not a project at all");
+    const struct {
+        std::string arguments;
+        int exit_code;
+        const char* says;
+    } cases[] = {
+        {"--make " + (folder_ / "missing.vpr") + " -o " + kept, 1, "cannot open project"},
+        {"--make " + (folder_ / "garbage.vpr") + " -o " + kept, 1, "cannot read project"},
+        {"--make " + project_ + " -o " + kept + " --from 1 --to 9", 1, "outside the project"},
+        {"--make " + project_ + " -o " + kept + " --from 1 --to 1.05", 1, "shorter than one"},
+        {"--make " + project_ + " -o " + kept + " --from 1 --to soon", 1, "take seconds"},
+        {"--make " + project_ + " -o " + kept + " --plugin nothing", 1, "no export plug-in"},
+        {"--make " + project_ + " -o " + (folder_ / "show.xyz"), 1, "'.xyz'"},
+        {"--make " + project_ + " -o " + (folder_ / "no/such/folder.mp4"), 1, "could not start"},
+        {"--make " + project_ + " -o " + kept + " --from 1", 2, "--from needs --to"},
+        {"--make " + project_, 2, "-o OUT is missing"},
+        {"--make -o " + kept, 2, "needs a project"},
+    };
+    for (const auto& c : cases) {
+        const ProgramRun run = RunProgram(c.arguments);
+        EXPECT_EQ(run.exit_code, c.exit_code) << c.arguments << "\n" << run.output;
+        EXPECT_NE(run.output.find(c.says), std::string::npos) << c.arguments << "\n" << run.output;
+        EXPECT_EQ(std::count(run.output.begin(), run.output.end(), '\n'), 1) << run.output;
+        EXPECT_EQ(run.output.rfind("vellum: ", 0), 0u) << run.output;
+    }
+    EXPECT_EQ(testing_support::ReadText(kept), "old file");
+}
+
+TEST(MakeArguments, OrderAndMistakes) {
+    MakeRequest request;
+    std::string error;
+    ASSERT_TRUE(ParseMakeArguments({"p.vpr", "--to", "2", "-o", "x.mp4", "--plugin", "mediaout",
+                                    "--from", "0.5"},
+                                   &request, &error));
+    EXPECT_EQ(request.project, "p.vpr");
+    EXPECT_EQ(request.output, "x.mp4");
+    EXPECT_EQ(request.plugin, "mediaout");
+    EXPECT_EQ(request.from, "0.5");
+    EXPECT_EQ(request.to, "2");
+    const std::vector<std::string> bad[] = {
+        {},
+        {"p.vpr", "-o", "a", "-o", "b"},
+        {"p.vpr", "-o"},
+        {"p.vpr", "-o", "x", "--extra", "1"},
+        {"p.vpr", "-o", "x", "--to", "1"},
+    };
+    for (const auto& arguments : bad) {
+        EXPECT_FALSE(ParseMakeArguments(arguments, &request, &error));
+        EXPECT_FALSE(error.empty());
+    }
+    EXPECT_EQ(LowerExtension("a/b.MP4"), ".mp4");
+    EXPECT_EQ(LowerExtension("dir.v2/name"), "");
+    EXPECT_EQ(LowerExtension("name"), "");
+}
+
+} // namespace
+} // namespace vellum
