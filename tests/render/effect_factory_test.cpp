@@ -239,10 +239,10 @@ TEST(EffectFactoryTest, AudioTypesHaveSwitchesButNoEffectRectangle) {
         EXPECT_FALSE(effect->is_video());
         ExpectTable(*effect, list);
         EXPECT_EQ(effect->effect_rect(), NormalizedRect{});
-        // Not processing sound yet: the caller's buffer stays current.
+        // Both built-in audio effects always write their destination.
         int16_t in[4] = {100, -100, 200, -200};
         int16_t out[4] = {};
-        EXPECT_FALSE(effect->apply(in, out, sizeof in));
+        EXPECT_TRUE(effect->apply(in, out, sizeof in));
     }
 }
 

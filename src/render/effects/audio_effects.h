@@ -1,12 +1,53 @@
 #pragma once
-// The audio effect classes. "Volume/Pan" and "4-Band Compressor / Expander"
-// register their variables (so projects that use them load and keep their key
-// frames) but do not yet process sound: they report no result, which leaves
-// the mix's current buffer, and so the sound, unchanged.
+// The audio effect classes: "Volume/Pan" and "4-Band Compressor / Expander".
+//
+// Both work on buffers of the mix format (audio_mix.h) and always write the
+// destination. Their variables are read at a time cursor that starts at the
+// owner's current time for every call: once before frame 0, then again after
+// frame 0 and after every frame whose index is a multiple of 441, the cursor
+// advancing 10 ms each time. Between those reads the kernels below run with
+// the values held, so a call costs two or four variable look-ups per 10 ms of
+// sound and nothing per sample.
+
+#include <cstddef>
+#include <cstdint>
 
 #include "render/effect.h"
 
 namespace vellum::fx {
+
+// --- Kernels -------------------------------------------------------------------
+
+// Linear pan law: positive pan lowers the left channel, negative the right.
+struct VolumePanGains {
+    double volume = 1;
+    double left = 1;
+    double right = 1;
+};
+VolumePanGains volume_pan_gains(double volume, double pan);
+
+// destination = trunc(source x volume x channel gain), frame by frame.
+void volume_pan_kernel(const std::int16_t* source, std::int16_t* destination, std::size_t frames,
+                       const VolumePanGains& gains);
+
+// The static transfer curve of the compressor: input levels 0, 8192, 16384,
+// 24576 and 32767 map to 0 and the four band values times 32767, linearly
+// between them, the sign kept.
+struct CompressorCurve {
+    static constexpr int kInput[5] = {0, 8192, 16384, 24576, 32767};
+    double output[5] = {0, 0.25 * 32767, 0.5 * 32767, 0.75 * 32767, 32767};
+
+    static CompressorCurve FromBands(double low, double medium_low, double medium_high,
+                                     double high);
+    // One sample through the curve, limited to -32767..32767 and truncated
+    // toward zero.
+    std::int16_t operator()(std::int16_t x) const;
+};
+
+void compressor_kernel(const std::int16_t* source, std::int16_t* destination, std::size_t samples,
+                       const CompressorCurve& curve);
+
+// --- Effects -------------------------------------------------------------------
 
 class VolumePanEffect final : public AudioEffect {
 public:
