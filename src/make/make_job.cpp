@@ -1,5 +1,6 @@
 #include "make/make_job.h"
 
+#include <algorithm>
 #include <cstring>
 #include <map>
 #include <memory>
@@ -112,9 +113,7 @@ MakeResult RunMake(Clip& root, const MakeSettings& settings, MakeProgressSink pr
     Surface* make_picture = root.picture(kPictureMake);
     const bool video = settings.video_present && output && make_picture;
 
-    // Without the memory the make goes on silent. A frame period is at most
-    // one second (frames >= 1 needs fps x length >= 1000), so the slice never
-    // outgrows the output area.
+    // Without the memory the make goes on silent.
     std::unique_ptr<std::int16_t[]> audio;
     AudioMixer mixer;
     if (settings.audio_present) {
@@ -162,11 +161,12 @@ MakeResult RunMake(Clip& root, const MakeSettings& settings, MakeProgressSink pr
                 }
             }
             if (audio) {
-                int bytes = MakeAudioBytes(t0, t1);
-                if (bytes > kMakeAudioOutputBytes)
-                    bytes = kMakeAudioOutputBytes;
+                // Periods stay under two seconds at any rate of 1 fps or more;
+                // the bound keeps a stranger rate inside the block too.
+                const int span = std::min(t1 - t0, kMakeAudioOutputMs);
+                const int bytes = MakeAudioBytes(t0, t0 + span);
                 std::memset(audio.get(), 0, static_cast<std::size_t>(bytes));
-                mixer.MixArrangement(root, t0, t1 - t0, audio.get());
+                mixer.MixArrangement(root, t0, span, audio.get());
                 if (!ExportWriteAudio(plugin, t0,
                                       reinterpret_cast<const std::uint8_t*>(audio.get()), bytes))
                     ++result.write_failures;

@@ -19,8 +19,9 @@ namespace vellum {
 class Clip;
 struct ExportPlugin;
 
-// The output area of the make's audio block holds two seconds; a frame period
-// is never longer than one second (the slowest rate is 1 fps).
+// The output area of the make's audio block holds two seconds; at 1 fps or
+// more a frame period is always shorter.
+inline constexpr int kMakeAudioOutputMs = 2000;
 inline constexpr int kMakeAudioOutputBytes = 2 * 44100 * 4;
 
 struct MakeSettings {

@@ -164,6 +164,13 @@ TEST_F(Make, AudioOnlyLocksNoPicture) {
     EXPECT_EQ(plugin_.video_present, 0);
 }
 
+// One frame over 1.999 s at 1 fps: the longest period a make can have still
+// fits the audio block in one slice.
+TEST_F(Make, TheLongestFramePeriodFitsTheAudioBlock) {
+    RunMake(root_, Settings(0, 1999, 1, false, true));
+    EXPECT_EQ(plugin_.audio_sizes, std::vector<int>{352620});
+}
+
 TEST_F(Make, ALostMakePictureStopsAfterThatFrame) {
     root_.picture(3)->set_lost(true);
     const MakeResult r = RunMake(root_, Settings(0, 1000, 15, true, true));
