@@ -1,11 +1,15 @@
 // vellum: the desktop program, and the same binary run from the command line.
 
 #include <QApplication>
+#include <QGuiApplication>
 
 #include <cstdio>
 #include <cstring>
 #include <string>
+#include <vector>
 
+#include "app/headless_frame.h"
+#include "app/headless_make.h"
 #include "app/startup.h"
 #include "platform/display.h"
 #include "platform/qt_desktop.h"
@@ -16,12 +20,18 @@ namespace {
 constexpr char kUsage[] =
     "Usage:\n"
     "  vellum [PROJECT.vpr]        open the desktop program (with that project)\n"
+    "  vellum --frame PROJECT.vpr --at SECONDS -o FILE.bmp\n"
+    "                              composite one frame and save it as a 24-bit bitmap\n"
+    "                              (no window needed)\n"
+    "  vellum --make PROJECT.vpr -o OUT [--plugin NAME] [--from S --to S]\n"
+    "                              make the project's make strip (or the range in\n"
+    "                              seconds) through an export plug-in, chosen by name\n"
+    "                              or by OUT's extension (.mp4 .webm .avi .wav .png .rm);\n"
+    "                              progress on stderr (no window needed)\n"
     "  vellum --version            print the version\n"
     "  vellum --help               print this help\n"
     "\n"
     "Not available in this build yet:\n"
-    "  vellum --make PROJECT.vpr -o OUT [--plugin NAME] [--from S --to S]\n"
-    "  vellum --frame PROJECT.vpr --at SECONDS -o FILE.bmp\n"
     "  vellum --macro FILE.vlm [ARGS...]\n";
 
 // The command line as one text, the way the desktop program reads it.
@@ -53,6 +63,36 @@ int RunDesktop(int argc, char** argv) {
     return ProcessExitCode(result);
 }
 
+// Qt's own notes (a missing runtime folder and the like) would break the
+// one-line error contract of the command line; only its fatal messages stay.
+void QuietQtMessages(QtMsgType type, const QMessageLogContext&, const QString& message) {
+    if (type == QtFatalMsg)
+        std::fprintf(stderr, "vellum: %s\n", qPrintable(message));
+}
+
+// Without a window: Qt's offscreen platform (unless another is chosen) for
+// the fonts that text clips are drawn with.
+int RunHeadlessFrame(int argc, char** argv) {
+    const std::vector<std::string> arguments(argv + 2, argv + argc);
+    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
+        qputenv("QT_QPA_PLATFORM", "offscreen");
+    qInstallMessageHandler(QuietQtMessages);
+    int qt_argc = 1;
+    QGuiApplication app(qt_argc, argv);
+    return vellum::RunFrameCommand(arguments);
+}
+
+// The make needs no window either; the plug-ins show no dialogs without one.
+int RunHeadlessMake(int argc, char** argv) {
+    const std::vector<std::string> arguments(argv + 2, argv + argc);
+    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
+        qputenv("QT_QPA_PLATFORM", "offscreen");
+    qInstallMessageHandler(QuietQtMessages);
+    int qt_argc = 1;
+    QGuiApplication app(qt_argc, argv);
+    return vellum::RunMakeCommand(arguments);
+}
+
 } // namespace
 
 int main(int argc, char** argv) {
@@ -64,6 +104,10 @@ int main(int argc, char** argv) {
         std::fputs(kUsage, stdout);
         return 0;
     }
+    if (argc >= 2 && std::strcmp(argv[1], "--frame") == 0)
+        return RunHeadlessFrame(argc, argv);
+    if (argc >= 2 && std::strcmp(argv[1], "--make") == 0)
+        return RunHeadlessMake(argc, argv);
     if (argc >= 2 && std::strncmp(argv[1], "--", 2) == 0) {
         std::fprintf(stderr, "vellum: %s is not available in this build (see vellum --help)\n",
                      argv[1]);

@@ -1,0 +1,184 @@
+#include "app/headless_frame.h"
+
+#include <gtest/gtest.h>
+#include <sys/wait.h>
+
+#include <QImage>
+#include <algorithm>
+#include <cstdio>
+#include <filesystem>
+#include <memory>
+#include <string>
+
+#include "../platform/scratch_folder.h"
+#include "app/clip.h"
+#include "project/clip_header.h"
+#include "project/clip_model.h"
+#include "project/effect_factory.h"
+#include "project/open_media.h"
+#include "render/effect.h"
+#include "render/effect_factory.h"
+
+namespace vellum {
+namespace {
+
+using testing_support::ScratchFolder;
+
+struct ProgramRun {
+    int exit_code = -1;
+    std::string output; // stdout and stderr together
+};
+
+ProgramRun RunProgram(const std::string& arguments) {
+    ProgramRun run;
+    const std::string command = std::string(VELLUM_PROGRAM) + " " + arguments + " 2>&1";
+    FILE* pipe = ::popen(command.c_str(), "r");
+    if (!pipe)
+        return run;
+    char buffer[512];
+    while (std::fgets(buffer, sizeof buffer, pipe))
+        run.output += buffer;
+    const int status = ::pclose(pipe);
+    if (WIFEXITED(status))
+        run.exit_code = WEXITSTATUS(status);
+    return run;
+}
+
+void SetRect(VarItem& item, int first_id, double l, double t, double r, double b) {
+    for (const auto& [id, v] :
+         {std::pair{first_id, l}, {first_id + 1, t}, {first_id + 2, r}, {first_id + 3, b}})
+        ASSERT_TRUE(item.variables().set_value(id, 0, v));
+}
+
+// 320 x 240, 4 s long:
+//   layer 1  a gradient over the whole frame with "Frame Style 1" (grey rings)
+//   layer 0  the text "Hello" in white, on the right half from 1 s on, with
+//            pre-effect opacity 0
+//   Master   "Up Side Down"
+void SaveProject(const std::string& path) {
+    Clip root(nullptr, nullptr, nullptr);
+    ASSERT_TRUE(SetVideoFormat(root, 82));
+    root.SetRange(0, 4000);
+
+    Clip* gradient = root.AppendClip(std::make_unique<Clip>(nullptr));
+    ASSERT_TRUE(CreateGenerator(*gradient, kClipTypeGradient));
+    gradient->SetRange(0, 4000);
+    gradient->header().track = 1;
+    ASSERT_TRUE(
+        gradient->AppendVideoEffect(CreateVideoEffect(effect_type::kFrameStyle1, *gradient)));
+
+    Clip* text = root.AppendClip(std::make_unique<Clip>(nullptr));
+    ASSERT_TRUE(CreateGenerator(*text, kClipTypeText));
+    ASSERT_TRUE(SetHeaderText(text->header().name, "Hello"));
+    text->SetRange(1000, 3000);
+    SetRect(*text, 49, 0.5, 0, 1, 1);
+    // The text's own alpha (only the letters opaque) rather than an opaque box.
+    ASSERT_TRUE(text->variables().set_value(554, 0, 0.0));
+
+    ASSERT_TRUE(root.AppendVideoEffect(CreateVideoEffect(effect_type::kUpSideDown, root)));
+    std::FILE* f = std::fopen(path.c_str(), "wb");
+    ASSERT_NE(f, nullptr);
+    ASSERT_EQ(root.Save(f), 1);
+    ASSERT_EQ(std::fclose(f), 0);
+}
+
+class FrameCommand : public ::testing::Test {
+protected:
+    void SetUp() override {
+        project_ = folder_ / "show.vpr";
+        SaveProject(project_);
+    }
+    ScratchFolder folder_;
+    std::string project_;
+};
+
+TEST_F(FrameCommand, RendersTheProjectAtTheGivenTime) {
+    const std::string out = folder_ / "frame.bmp";
+    const ProgramRun run = RunProgram("--frame " + project_ + " --at 2.5 -o " + out);
+    ASSERT_EQ(run.exit_code, 0) << run.output;
+    EXPECT_EQ(run.output, "");
+    QImage image;
+    ASSERT_TRUE(image.load(QString::fromStdString(out), "BMP"));
+    ASSERT_EQ(image.width(), 320);
+    ASSERT_EQ(image.height(), 240);
+    // Frame Style 1 rings in grey 127 along the edges (upside down, still edges).
+    EXPECT_EQ(image.pixel(0, 0), 0xFF7F7F7Fu);
+    EXPECT_EQ(image.pixel(319, 239), 0xFF7F7F7Fu);
+    // Inside the rings the gradient, turned upside down by the Master effect:
+    // the top row of the picture is the gradient's row 239, near red at the left.
+    const QRgb near_left_bottom = image.pixel(60, 60);
+    EXPECT_GT(qRed(near_left_bottom), qGreen(near_left_bottom));
+    // White text on the right half, none on the left half.
+    int left = 0;
+    int right = 0;
+    for (int y = 0; y < 240; ++y)
+        for (int x = 0; x < 320; ++x)
+            if (image.pixel(x, y) == 0xFFFFFFFFu)
+                ++(x < 160 ? left : right);
+    EXPECT_GT(right, 50);
+    EXPECT_EQ(left, 0);
+}
+
+TEST_F(FrameCommand, BeforeTheTextClipOnlyTheGradientShows) {
+    const std::string out = folder_ / "early.bmp";
+    ASSERT_EQ(RunProgram("--frame " + project_ + " -o " + out + " --at 0.5").exit_code, 0);
+    QImage image;
+    ASSERT_TRUE(image.load(QString::fromStdString(out), "BMP"));
+    int white = 0;
+    for (int y = 0; y < 240; ++y)
+        for (int x = 160; x < 320; ++x)
+            white += image.pixel(x, y) == 0xFFFFFFFFu;
+    EXPECT_EQ(white, 0);
+}
+
+// Each failure: one line on stderr, a non-zero exit, nothing written over.
+TEST_F(FrameCommand, FailuresAreOneClearLine) {
+    const std::string kept = folder_ / "kept.bmp";
+    testing_support::WriteText(kept, "old picture");
+    testing_support::WriteText(folder_ / "garbage.vpr", "not a project at all");
+    const struct {
+        std::string arguments;
+        int exit_code;
+        const char* says;
+    } cases[] = {
+        {"--frame " + (folder_ / "missing.vpr") + " --at 1 -o " + kept, 1, "cannot open project"},
+        {"--frame " + (folder_ / "garbage.vpr") + " --at 1 -o " + kept, 1, "cannot read project"},
+        {"--frame " + project_ + " --at 4.001 -o " + kept, 1, "outside"},
+        {"--frame " + project_ + " --at -1 -o " + kept, 1, "outside"},
+        {"--frame " + project_ + " --at soon -o " + kept, 1, "not a number"},
+        {"--frame " + project_ + " --at 1 -o " + (folder_ / "no/such/folder.bmp"), 1,
+         "cannot write"},
+        {"--frame " + project_ + " --at 1", 2, "-o FILE.bmp is missing"},
+        {"--frame --at 1 -o " + kept, 2, "needs a project"},
+    };
+    for (const auto& c : cases) {
+        const ProgramRun run = RunProgram(c.arguments);
+        EXPECT_EQ(run.exit_code, c.exit_code) << c.arguments << "\n" << run.output;
+        EXPECT_NE(run.output.find(c.says), std::string::npos) << run.output;
+        EXPECT_EQ(std::count(run.output.begin(), run.output.end(), '\n'), 1) << run.output;
+        EXPECT_EQ(run.output.rfind("vellum: ", 0), 0u) << run.output;
+    }
+    EXPECT_EQ(testing_support::ReadText(kept), "old picture");
+}
+
+TEST(FrameArguments, OrderAndMistakes) {
+    FrameRequest request;
+    std::string error;
+    ASSERT_TRUE(ParseFrameArguments({"p.vpr", "-o", "x.bmp", "--at", "3"}, &request, &error));
+    EXPECT_EQ(request.project, "p.vpr");
+    EXPECT_EQ(request.seconds, "3");
+    EXPECT_EQ(request.output, "x.bmp");
+    const std::vector<std::string> bad[] = {
+        {},
+        {"p.vpr", "--at", "1", "--at", "2", "-o", "x"},
+        {"p.vpr", "--at", "1", "-o"},
+        {"p.vpr", "--at", "1", "-o", "x", "--extra"},
+    };
+    for (const auto& arguments : bad) {
+        EXPECT_FALSE(ParseFrameArguments(arguments, &request, &error));
+        EXPECT_FALSE(error.empty());
+    }
+}
+
+} // namespace
+} // namespace vellum
