@@ -168,6 +168,54 @@ TEST(AudioEffectCursorTest, CompressorBandsFollowTheSameCursor) {
     EXPECT_EQ(out, (std::vector<std::int16_t>{4095, -4095, 0, 0, 0, 0}));
 }
 
+TEST(CompressorTest, TableGivesWhatTheCurveGives) {
+    const CompressorCurve curves[] = {
+        CompressorCurve{},
+        CompressorCurve::FromBands(0, 0.5, 0.75, 1),
+        CompressorCurve::FromBands(0.5, 0.5, 0.75, 1),
+        CompressorCurve::FromBands(1, 1, 1, 0.5),
+        CompressorCurve::FromBands(0.1, 0.9, 0.3, 0.7),
+        CompressorCurve::FromBands(1, 1, 1, 1),
+    };
+    std::vector<std::int16_t> every;
+    for (int x = -32768; x <= 32767; ++x)
+        every.push_back(static_cast<std::int16_t>(x));
+    std::vector<std::int16_t> table(fx::kCompressorTableSize);
+    std::vector<std::int16_t> direct(every.size());
+    std::vector<std::int16_t> looked_up(every.size());
+    for (const CompressorCurve& curve : curves) {
+        fx::fill_compressor_table(curve, table.data());
+        fx::compressor_kernel(every.data(), direct.data(), every.size(), curve);
+        fx::compressor_table_kernel(every.data(), looked_up.data(), every.size(), table.data());
+        ASSERT_EQ(looked_up, direct) << curve.output[1] << " " << curve.output[4];
+    }
+}
+
+// Bands that change, then hold: the runs switch between computing and the
+// table, and every sample still follows the bands of its run.
+TEST(CompressorTest, ChangingAndSteadyBandsGiveTheSameCurve) {
+    AudioRun run(kCompressor);
+    run.var(kLowBand).set_key(0, 0.25);
+    run.var(kLowBand).set_key(10, 0.0);
+    run.var(kHighBand).set_key(20, 1.0);
+    run.var(kHighBand).set_key(30, 0.5);
+    const int frames = 5 * 441 + 10;
+    std::vector<std::int16_t> source;
+    for (int i = 0; i < 2 * frames; ++i)
+        source.push_back(static_cast<std::int16_t>((i * 37) % 65536 - 32768));
+    const std::vector<std::int16_t> out = run.Apply(source);
+    const auto curve_at = [](int t) {
+        const double low = t == 0 ? 0.25 : 0.0;
+        const double high = t <= 20 ? 1.0 : t >= 30 ? 0.5 : 1.0 - 0.5 * (t - 20) / 10.0;
+        return CompressorCurve::FromBands(low, 0.5, 0.75, high);
+    };
+    for (int i = 0; i < frames; ++i) {
+        const CompressorCurve curve = curve_at(10 * ((i + 440) / 441));
+        ASSERT_EQ(out[2 * i], curve(source[2 * i])) << "frame " << i;
+        ASSERT_EQ(out[2 * i + 1], curve(source[2 * i + 1])) << "frame " << i;
+    }
+}
+
 TEST(AudioEffectTest, BothEffectsReportAResultAndStayWithinTheByteCount) {
     for (int type : {kVolumePan, kCompressor}) {
         AudioRun run(type);

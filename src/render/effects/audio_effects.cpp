@@ -113,8 +113,38 @@ void compressor_kernel(const std::int16_t* source, std::int16_t* destination, st
         destination[i] = curve(source[i]);
 }
 
-CompressorEffect::CompressorEffect(const EffectContext& context) : AudioEffect(context) {
+void fill_compressor_table(const CompressorCurve& curve, std::int16_t* table) {
+    for (std::size_t a = 0; a < kCompressorTableSize; ++a)
+        table[a] = curve(static_cast<std::int16_t>(a));
+}
+
+void compressor_table_kernel(const std::int16_t* source, std::int16_t* destination,
+                             std::size_t samples, const std::int16_t* table) {
+    for (std::size_t i = 0; i < samples; ++i) {
+        const int x = source[i];
+        const int a = std::min(x < 0 ? -x : x, 32767);
+        const int y = table[a];
+        destination[i] = static_cast<std::int16_t>(x < 0 ? -y : y);
+    }
+}
+
+CompressorEffect::CompressorEffect(const EffectContext& context)
+    : AudioEffect(context), table_(kCompressorTableSize) {
     variables().register_group(kCompressorVars);
+}
+
+void CompressorEffect::Process(const std::int16_t* source, std::int16_t* destination,
+                               std::size_t samples, const CompressorCurve& curve) {
+    if (!(table_ready_ && curve == table_curve_) && curve == last_curve_) {
+        fill_compressor_table(curve, table_.data());
+        table_curve_ = curve;
+        table_ready_ = true;
+    }
+    last_curve_ = curve;
+    if (table_ready_ && curve == table_curve_)
+        compressor_table_kernel(source, destination, samples, table_.data());
+    else
+        compressor_kernel(source, destination, samples, curve);
 }
 
 bool CompressorEffect::apply(const std::int16_t* source, std::int16_t* destination,
@@ -130,9 +160,9 @@ bool CompressorEffect::apply(const std::int16_t* source, std::int16_t* destinati
                 vars.value(kLowBand, t), vars.value(kMediumLowBand, t),
                 vars.value(kMediumHighBand, t), vars.value(kHighBand, t));
         },
-        [source, destination](int first, int count, const CompressorCurve& curve) {
-            compressor_kernel(source + 2 * first, destination + 2 * first,
-                              2 * static_cast<std::size_t>(count), curve);
+        [this, source, destination](int first, int count, const CompressorCurve& curve) {
+            Process(source + 2 * first, destination + 2 * first,
+                    2 * static_cast<std::size_t>(count), curve);
         });
     return true;
 }

@@ -11,6 +11,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <vector>
 
 #include "render/effect.h"
 
@@ -42,10 +43,20 @@ struct CompressorCurve {
     // One sample through the curve, limited to -32767..32767 and truncated
     // toward zero.
     std::int16_t operator()(std::int16_t x) const;
+
+    friend bool operator==(const CompressorCurve&, const CompressorCurve&) = default;
 };
 
 void compressor_kernel(const std::int16_t* source, std::int16_t* destination, std::size_t samples,
                        const CompressorCurve& curve);
+
+// The same curve as a table of its answers for the magnitudes 0..32767: the
+// sign is symmetric, so the table gives exactly what the curve gives, at the
+// cost of a look-up instead of a division per sample.
+inline constexpr std::size_t kCompressorTableSize = 32768;
+void fill_compressor_table(const CompressorCurve& curve, std::int16_t* table);
+void compressor_table_kernel(const std::int16_t* source, std::int16_t* destination,
+                             std::size_t samples, const std::int16_t* table);
 
 // --- Effects -------------------------------------------------------------------
 
@@ -56,11 +67,24 @@ public:
     bool apply(const std::int16_t* source, std::int16_t* destination, int byte_count) override;
 };
 
+// Bands that hold still (the usual case) are served from a table of the
+// curve, made once they have been read the same twice in a row; bands that
+// move every 10 ms are computed sample by sample, as making a table for
+// 441 frames would cost more than it saves.
 class CompressorEffect final : public AudioEffect {
 public:
     explicit CompressorEffect(const EffectContext& context);
     using AudioEffect::apply;
     bool apply(const std::int16_t* source, std::int16_t* destination, int byte_count) override;
+
+private:
+    void Process(const std::int16_t* source, std::int16_t* destination, std::size_t samples,
+                 const CompressorCurve& curve);
+
+    std::vector<std::int16_t> table_;
+    CompressorCurve table_curve_;
+    bool table_ready_ = false;
+    CompressorCurve last_curve_;
 };
 
 } // namespace vellum::fx
