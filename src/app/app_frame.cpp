@@ -6,6 +6,7 @@
 #include "app/media_engine.h"
 #include "platform/clock.h"
 #include "platform/user.h"
+#include "render/tree/generator_setup.h"
 
 namespace vellum {
 
@@ -22,6 +23,8 @@ AppFrame::AppFrame(MainWindow* window, bool display_available)
     if (window)
         window->SetHandler(this);
     root_clip_ = std::make_unique<Clip>(this, engine_.get(), window);
+    // Worker command 3 composites the preview.
+    InstallPreviewJob(*root_clip_);
 }
 
 AppFrame::~AppFrame() {

@@ -18,6 +18,7 @@
 #include "project/open_media.h"
 #include "render/effect_factory.h"
 #include "render/pixel_ops.h"
+#include "render/tree/generator_setup.h"
 
 namespace vellum {
 namespace {
@@ -379,6 +380,19 @@ TEST_F(CompositorTest, ThePreviewOutlinesTheSelectedEffectsRectangle) {
         for (int x = 0; x < kWidth; ++x)
             red += (selection.at(x, y) & 0x00FFFFFFu) == 0xFF0000u;
     EXPECT_GT(red, 0) << "\"Effect Disabled\" in red in the upper half";
+}
+
+// Worker command 3 is RenderPreview: the root at its current time, with the
+// selection overlay.
+TEST_F(CompositorTest, ThePreviewJobCompositesTheRoot) {
+    InstallPreviewJob(root_);
+    EXPECT_EQ(root_.worker_jobs().preview, &RenderPreview);
+    root_.SetWorkerJobs({});
+    AddPicture(root_, RedPixel);
+    root_.SetTime(100);
+    root_.WaitWorkerIdle();
+    RenderPreview(root_);
+    EXPECT_EQ(Read(*root_.picture(kPictureOutput)).at(10, 10), kRed);
 }
 
 TEST(CompositorGeometry, FitRule) {
