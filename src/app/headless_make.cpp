@@ -35,7 +35,9 @@ constexpr char kUsage[] = "vellum --make PROJECT.vpr -o OUT [--plugin NAME] [--f
 constexpr char kMediaPluginFile[] = "mediaout.so";
 constexpr const char* kMediaExtensions[] = {".mp4", ".webm", ".avi", ".wav", ".png"};
 
-std::string Quoted(const std::string& s) { return "'" + s + "'"; }
+std::string Quoted(const std::string& s) {
+    return "'" + s + "'";
+}
 
 std::string Lower(std::string s) {
     for (char& c : s)
@@ -263,7 +265,9 @@ bool MakeProject(const MakeRequest& request, std::FILE* progress, std::string* e
     if (!ExportCanExport(*plugin, audio, video)) {
         *error = "the plug-in " + Quoted(plugin->display_name ? plugin->display_name : "") +
                  " cannot write this project's " +
-                 (audio && video ? "audio and video" : audio ? "audio" : "video");
+                 (audio && video ? "audio and video"
+                  : audio        ? "audio"
+                                 : "video");
         return false;
     }
 

@@ -139,9 +139,9 @@ TEST_F(MakeCommand, FailuresAreOneClearLine) {
 TEST(MakeArguments, OrderAndMistakes) {
     MakeRequest request;
     std::string error;
-    ASSERT_TRUE(ParseMakeArguments({"p.vpr", "--to", "2", "-o", "x.mp4", "--plugin", "mediaout",
-                                    "--from", "0.5"},
-                                   &request, &error));
+    ASSERT_TRUE(ParseMakeArguments(
+        {"p.vpr", "--to", "2", "-o", "x.mp4", "--plugin", "mediaout", "--from", "0.5"}, &request,
+        &error));
     EXPECT_EQ(request.project, "p.vpr");
     EXPECT_EQ(request.output, "x.mp4");
     EXPECT_EQ(request.plugin, "mediaout");
