@@ -28,7 +28,7 @@ std::unique_ptr<Surface> MakeFrame(int width, int height, Alpha alpha) {
         for (int x = 0; x < width; ++x) {
             const uint32_t a =
                 alpha == Alpha::kOpaque ? 255u : static_cast<uint32_t>(x * 7 + y) & 0xFF;
-            row[x] = (a << 24) | static_cast<uint32_t>(x * 2654435761u + y * 40503u) & 0xFFFFFF;
+            row[x] = (a << 24) | (static_cast<uint32_t>(x * 2654435761u + y * 40503u) & 0xFFFFFF);
         }
     }
     return surface;
