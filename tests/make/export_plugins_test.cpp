@@ -1,0 +1,267 @@
+// The export plug-ins of the build, driven through the plug-in interface
+// with a moving gradient and a sine tone; what they write is read back with
+// libav.
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <fstream>
+
+#include "export_test_support.h"
+#include "media_probe.h"
+
+namespace vellum::test {
+namespace {
+
+const std::string kStreamout = std::string(VELLUM_PLUGINS) + "streamout.so";
+const std::string kMediaout = std::string(VELLUM_PLUGINS) + "mediaout.so";
+
+std::string ReadAll(const std::string& path) {
+    std::ifstream in(path, std::ios::binary);
+    return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+}
+
+// --- RealMedia ---------------------------------------------------------------
+
+TEST(StreamoutFile, MovieHasRealVideoAndAc3WithEveryFrameAndTheTags) {
+    LoadedPlugin loaded(kStreamout);
+    ASSERT_TRUE(loaded.loaded());
+    ExportPlugin& plugin = loaded.plugin();
+    EXPECT_STREQ(plugin.display_name, "RealMedia(tm)");
+    EXPECT_EQ(ExportFileExtension(plugin, true, true), ".rm");
+    OutputFolder folder;
+    MakeSpec spec;
+    spec.output = folder / "movie.rm";
+    const MakeResult made = RunMake(plugin, spec);
+    ASSERT_TRUE(made.began);
+
+    const ProbedFile file = ProbeMedia(spec.output);
+    ASSERT_TRUE(file.ok);
+    EXPECT_EQ(file.format, "rm");
+    ASSERT_EQ(file.streams.size(), 2u);
+    const ProbedStream* video = file.Find(AVMEDIA_TYPE_VIDEO);
+    const ProbedStream* audio = file.Find(AVMEDIA_TYPE_AUDIO);
+    ASSERT_TRUE(video && audio);
+    EXPECT_EQ(video->codec, "rv20");
+    EXPECT_EQ(video->width, 320);
+    EXPECT_EQ(video->height, 240);
+    EXPECT_EQ(video->packets, 15);
+    EXPECT_EQ(audio->codec, "ac3");
+    EXPECT_EQ(audio->sample_rate, 44100);
+    EXPECT_NEAR(file.duration_seconds, 1.0, 0.1);
+    EXPECT_EQ(file.tags.at("title"), "A Title");
+    EXPECT_EQ(file.tags.at("author"), "An Author");
+    EXPECT_EQ(file.tags.at("copyright"), "(c) Someone");
+    EXPECT_FALSE(file.tags.at("comment").empty()); // the credit line
+    EXPECT_EQ(folder.Names(), std::vector<std::string>{"movie.rm"});
+}
+
+TEST(StreamoutFile, SoundOnlyMakeIsARealAudioFileWithoutPictures) {
+    LoadedPlugin loaded(kStreamout);
+    ASSERT_TRUE(loaded.loaded());
+    ExportPlugin& plugin = loaded.plugin();
+    EXPECT_TRUE(ExportCanExport(plugin, true, false));
+    EXPECT_EQ(ExportFileExtension(plugin, false, true), ".ra");
+    OutputFolder folder;
+    MakeSpec spec;
+    spec.output = folder / "sound.ra";
+    spec.video = false;
+    spec.length_ms = 2000;
+    ASSERT_TRUE(RunMake(plugin, spec).began);
+    const ProbedFile file = ProbeMedia(spec.output);
+    ASSERT_TRUE(file.ok);
+    ASSERT_EQ(file.streams.size(), 1u);
+    EXPECT_EQ(file.streams[0].kind, AVMEDIA_TYPE_AUDIO);
+    EXPECT_EQ(file.streams[0].codec, "ac3");
+}
+
+TEST(StreamoutFile, SizesThatAreNoMultipleOfFourAreScaledForTheCodec) {
+    LoadedPlugin loaded(kStreamout);
+    ASSERT_TRUE(loaded.loaded());
+    OutputFolder folder;
+    MakeSpec spec;
+    spec.output = folder / "odd.rm";
+    spec.width = 161;
+    spec.height = 119;
+    spec.audio = false;
+    ASSERT_TRUE(RunMake(loaded.plugin(), spec).began);
+    const ProbedFile file = ProbeMedia(spec.output);
+    ASSERT_TRUE(file.ok && file.Find(AVMEDIA_TYPE_VIDEO));
+    EXPECT_EQ(file.Find(AVMEDIA_TYPE_VIDEO)->width, 164);
+    EXPECT_EQ(file.Find(AVMEDIA_TYPE_VIDEO)->height, 120);
+}
+
+TEST(StreamoutFile, WithoutItsEngineThePluginOffersNothing) {
+    OutputFolder folder;
+    const std::string alone = folder / "streamout.so";
+    fs::copy_file(kStreamout, alone);
+    PluginLists lists;
+    EXPECT_FALSE(lists.LoadPlugin(alone));
+    EXPECT_TRUE(lists.exports().empty());
+}
+
+// --- Modern formats ----------------------------------------------------------
+
+struct FormatCase {
+    const char* name;
+    const char* video_codec;
+    const char* audio_codec; // empty: no sound stream
+};
+
+class MediaoutFormat : public ::testing::TestWithParam<FormatCase> {};
+
+TEST_P(MediaoutFormat, WritesEveryFrameAndTheSound) {
+    const FormatCase& c = GetParam();
+    LoadedPlugin loaded(kMediaout);
+    ASSERT_TRUE(loaded.loaded());
+    OutputFolder folder;
+    MakeSpec spec;
+    spec.output = folder / c.name; // a known extension chooses the format
+    const MakeResult made = RunMake(loaded.plugin(), spec);
+    ASSERT_TRUE(made.began);
+    const ProbedFile file = ProbeMedia(spec.output);
+    ASSERT_TRUE(file.ok) << spec.output;
+    const ProbedStream* video = file.Find(AVMEDIA_TYPE_VIDEO);
+    ASSERT_TRUE(video);
+    EXPECT_EQ(video->codec, c.video_codec);
+    EXPECT_EQ(video->width, 320);
+    EXPECT_EQ(video->height, 240);
+    EXPECT_EQ(video->packets, 15);
+    const ProbedStream* audio = file.Find(AVMEDIA_TYPE_AUDIO);
+    ASSERT_TRUE(audio);
+    EXPECT_EQ(audio->codec, c.audio_codec);
+    EXPECT_EQ(audio->channels, 2);
+    EXPECT_NEAR(file.duration_seconds, 1.0, 0.1);
+    EXPECT_EQ(folder.Names(), std::vector<std::string>{c.name}); // no temporary left
+}
+
+INSTANTIATE_TEST_SUITE_P(Formats, MediaoutFormat,
+                         ::testing::Values(FormatCase{"movie.mp4", "h264", "aac"},
+                                           FormatCase{"movie.webm", "vp9", "opus"},
+                                           FormatCase{"movie.avi", "mjpeg", "pcm_s16le"}),
+                         [](const auto& info) {
+                             std::string name = info.param.name;
+                             return name.substr(name.find('.') + 1);
+                         });
+
+TEST(MediaoutFile, WavHoldsExactlyTheSamplesHandedOver) {
+    LoadedPlugin loaded(kMediaout);
+    ASSERT_TRUE(loaded.loaded());
+    ExportPlugin& plugin = loaded.plugin();
+    // The default format carries sound alone too; the name asks for WAV.
+    EXPECT_EQ(ExportFileExtension(plugin, false, true), ".mp4");
+    OutputFolder folder;
+    MakeSpec spec;
+    spec.output = folder / "tone.wav";
+    spec.video = false;
+    spec.start_ms = 5000; // the file starts at the make's start
+    const MakeResult made = RunMake(plugin, spec);
+    ASSERT_TRUE(made.began);
+    ASSERT_FALSE(made.sound.empty());
+    const ProbedFile file = ProbeMedia(spec.output);
+    ASSERT_TRUE(file.ok);
+    ASSERT_EQ(file.streams.size(), 1u);
+    EXPECT_EQ(file.streams[0].sample_rate, 44100);
+    EXPECT_EQ(file.streams[0].channels, 2);
+    EXPECT_EQ(ReadPcmSamples(spec.output), made.sound);
+}
+
+TEST(MediaoutFile, PngSequenceIsOnePictureFilePerFrame) {
+    LoadedPlugin loaded(kMediaout);
+    ASSERT_TRUE(loaded.loaded());
+    OutputFolder folder;
+    MakeSpec spec;
+    spec.output = folder / "shot.png";
+    spec.audio = false;
+    spec.length_ms = 200; // 3 frames
+    ASSERT_TRUE(RunMake(loaded.plugin(), spec).began);
+    EXPECT_EQ(folder.Names(),
+              (std::vector<std::string>{"shot_00000.png", "shot_00001.png", "shot_00002.png"}));
+    const ProbedFile picture = ProbeMedia(folder / "shot_00001.png");
+    ASSERT_TRUE(picture.ok && !picture.streams.empty());
+    EXPECT_EQ(picture.streams[0].codec, "png");
+    EXPECT_EQ(picture.streams[0].width, 320);
+}
+
+TEST(MediaoutFile, AFormatThatCannotCarryTheMakeGivesWayToOneThatCan) {
+    LoadedPlugin loaded(kMediaout);
+    ASSERT_TRUE(loaded.loaded());
+    OutputFolder folder;
+    MakeSpec spec;
+    spec.output = folder / "pictures.wav"; // WAV has no pictures
+    spec.audio = false;
+    ASSERT_TRUE(RunMake(loaded.plugin(), spec).began);
+    EXPECT_EQ(folder.Names(), std::vector<std::string>{"pictures.mp4"});
+}
+
+// --- Files written whole or not at all ----------------------------------------
+
+TEST(ExportFiles, AnUnfinishedMakeLeavesTheOldFileAndNoTemporary) {
+    for (const std::string& library : {kMediaout, kStreamout}) {
+        LoadedPlugin loaded(library);
+        ASSERT_TRUE(loaded.loaded()) << library;
+        ExportPlugin& plugin = loaded.plugin();
+        OutputFolder folder;
+        const std::string output = folder / (library == kMediaout ? "movie.mp4" : "movie.rm");
+        std::ofstream(output) << "precious";
+        ASSERT_TRUE(GiveExportJob(plugin, {output, true, false, 320, 240, 15.0}));
+        ASSERT_TRUE(ExportBegin(plugin, nullptr));
+        auto surface = Surface::Create(320, 240);
+        PaintGradient(*surface, 0);
+        {
+            SurfaceLock lock(*surface);
+            EXPECT_TRUE(ExportWriteVideo(plugin, 0, FrameAccessOf(*surface)));
+        }
+        loaded.Unload(); // destroyed in mid-make: no End
+        EXPECT_EQ(ReadAll(output), "precious") << library;
+        EXPECT_EQ(folder.Names().size(), 1u) << library;
+    }
+}
+
+TEST(ExportFiles, AFinishedMakeReplacesTheOldFile) {
+    LoadedPlugin loaded(kMediaout);
+    ASSERT_TRUE(loaded.loaded());
+    OutputFolder folder;
+    MakeSpec spec;
+    spec.output = folder / "tone.wav";
+    spec.video = false;
+    std::ofstream(spec.output) << "old";
+    ASSERT_TRUE(RunMake(loaded.plugin(), spec).began);
+    EXPECT_TRUE(ProbeMedia(spec.output).ok);
+    EXPECT_EQ(folder.Names().size(), 1u);
+}
+
+TEST(ExportFiles, WritingBeforeBeginOrWithASmallerPictureFails) {
+    for (const std::string& library : {kMediaout, kStreamout}) {
+        LoadedPlugin loaded(library);
+        ASSERT_TRUE(loaded.loaded());
+        ExportPlugin& plugin = loaded.plugin();
+        auto small = Surface::Create(160, 120);
+        SurfaceLock lock(*small);
+        const std::int16_t silence[4] = {};
+        EXPECT_FALSE(ExportWriteVideo(plugin, 0, FrameAccessOf(*small))) << library;
+        EXPECT_FALSE(
+            ExportWriteAudio(plugin, 0, reinterpret_cast<const std::uint8_t*>(silence), 8));
+        OutputFolder folder;
+        ASSERT_TRUE(GiveExportJob(plugin, {folder / "x.rm", true, true, 320, 240, 15.0}));
+        ASSERT_TRUE(ExportBegin(plugin, nullptr)) << library;
+        EXPECT_FALSE(ExportWriteVideo(plugin, 0, FrameAccessOf(*small))) << library;
+        ExportEnd(plugin);
+    }
+}
+
+TEST(ExportFiles, BeginRefusesAMakeWithNeitherKind) {
+    for (const std::string& library : {kMediaout, kStreamout}) {
+        LoadedPlugin loaded(library);
+        ASSERT_TRUE(loaded.loaded());
+        ExportPlugin& plugin = loaded.plugin();
+        OutputFolder folder;
+        ASSERT_TRUE(GiveExportJob(plugin, {folder / "x.rm", false, false, 320, 240, 15.0}));
+        EXPECT_FALSE(ExportBegin(plugin, nullptr)) << library;
+        EXPECT_FALSE(ExportCanExport(plugin, false, false));
+        EXPECT_TRUE(folder.Names().empty());
+    }
+}
+
+} // namespace
+} // namespace vellum::test

@@ -1,0 +1,138 @@
+#pragma once
+// Playing the host of an export plug-in: a make loop with the same frame
+// times and sound slices as the program's, over a moving gradient and a sine
+// tone, and a folder for the output.
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <cstdint>
+#include <filesystem>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "make/export_job.h"
+#include "make/plugin_loader.h"
+#include "platform/surface.h"
+
+namespace vellum::test {
+
+namespace fs = std::filesystem;
+
+class OutputFolder {
+public:
+    OutputFolder() {
+        std::string pattern = (fs::temp_directory_path() / "vellum-export-XXXXXX").string();
+        if (char* made = mkdtemp(pattern.data()))
+            path_ = made;
+    }
+    ~OutputFolder() {
+        std::error_code ec;
+        fs::remove_all(path_, ec);
+    }
+    std::string operator/(const std::string& name) const { return path_ + "/" + name; }
+    const std::string& path() const { return path_; }
+    // Every name in the folder, sorted.
+    std::vector<std::string> Names() const {
+        std::vector<std::string> names;
+        for (const auto& entry : fs::directory_iterator(path_))
+            names.push_back(entry.path().filename().string());
+        std::sort(names.begin(), names.end());
+        return names;
+    }
+
+private:
+    std::string path_;
+};
+
+// Pixel (x, y) of frame i: a gradient that moves right with time, opaque.
+inline std::uint32_t GradientPixel(int x, int y, int i) {
+    const auto r = static_cast<std::uint32_t>((x + 8 * i) & 0xFF);
+    const auto g = static_cast<std::uint32_t>(y & 0xFF);
+    const auto b = static_cast<std::uint32_t>((x + y) / 2 & 0xFF);
+    return 0xFF000000u | r << 16 | g << 8 | b;
+}
+
+inline void PaintGradient(Surface& surface, int i) {
+    SurfaceLock lock(surface);
+    for (int y = 0; y < surface.height(); ++y)
+        for (int x = 0; x < surface.width(); ++x)
+            lock.row(y)[x] = GradientPixel(x, y, i);
+}
+
+// Sample n of the tone: 440 Hz at half scale, the same on both channels.
+inline std::int16_t ToneSample(long n) {
+    return static_cast<std::int16_t>(16000.0 * std::sin(2.0 * M_PI * 440.0 * n / 44100.0));
+}
+
+struct MakeSpec {
+    std::string output;
+    bool video = true;
+    bool audio = true;
+    int width = 320;
+    int height = 240;
+    int fps = 15;
+    int start_ms = 0;
+    int length_ms = 1000;
+    ExportMetaTexts meta{"A Title", "An Author", "(c) Someone"};
+};
+
+struct MakeResult {
+    bool began = false;
+    int frames = 0;
+    std::vector<std::int16_t> sound; // everything handed over, interleaved
+};
+
+// The make's frame loop, as the program runs it.
+inline MakeResult RunMake(ExportPlugin& plugin, const MakeSpec& spec) {
+    MakeResult result;
+    ExportJob job{spec.output, spec.video,  spec.audio,
+                  spec.width,  spec.height, static_cast<double>(spec.fps)};
+    if (!GiveExportJob(plugin, job))
+        return result;
+    GiveExportMetaTexts(plugin, spec.meta);
+    result.began = ExportBegin(plugin, nullptr);
+    const int frames = static_cast<int>(spec.fps * spec.length_ms / 1000.0);
+    auto surface = spec.video ? Surface::Create(spec.width, spec.height) : nullptr;
+    std::vector<std::int16_t> slice;
+    long sample = 0;
+    for (int i = 0; result.began && i < frames; ++i) {
+        const auto length = static_cast<std::int64_t>(spec.length_ms);
+        const int t0 = spec.start_ms + static_cast<int>(length * i / frames);
+        const int t1 = spec.start_ms + static_cast<int>(length * (i + 1) / frames);
+        if (surface) {
+            PaintGradient(*surface, i);
+            SurfaceLock lock(*surface);
+            ExportWriteVideo(plugin, t0, FrameAccessOf(*surface));
+        }
+        if (spec.audio) {
+            const int bytes = ((t1 - t0) * kMakeSampleRate / 1000) * kMakeBytesPerFrame;
+            slice.resize(static_cast<std::size_t>(bytes / 2));
+            for (std::size_t k = 0; k < slice.size(); k += 2)
+                slice[k] = slice[k + 1] = ToneSample(sample++);
+            ExportWriteAudio(plugin, t0, reinterpret_cast<const std::uint8_t*>(slice.data()),
+                             bytes);
+            result.sound.insert(result.sound.end(), slice.begin(), slice.end());
+        }
+        ++result.frames;
+    }
+    if (result.began)
+        ExportEnd(plugin);
+    return result;
+}
+
+// One plug-in library loaded for a test.
+class LoadedPlugin {
+public:
+    explicit LoadedPlugin(const std::string& path) { loaded_ = lists_.LoadPlugin(path); }
+    bool loaded() const { return loaded_ && !lists_.exports().empty(); }
+    ExportPlugin& plugin() { return *lists_.exports()[0].instance; }
+    void Unload() { lists_.UnloadPlugins(); }
+
+private:
+    PluginLists lists_;
+    bool loaded_ = false;
+};
+
+} // namespace vellum::test

@@ -1,0 +1,276 @@
+// What the RealMedia plug-in asks of its build engine, and in which order,
+// read from a second copy of the plug-in that sits beside the recording
+// engine.
+
+#include <gtest/gtest.h>
+
+#include <dlfcn.h>
+
+#include <algorithm>
+#include <cctype>
+#include <sstream>
+
+#include "export_test_support.h"
+
+namespace vellum::test {
+namespace {
+
+const std::string kFolder = VELLUM_RECORDING_PLUGINS;
+constexpr char kCredit[] = "Made with Vellum - https://vellum.example.org/";
+
+// The recording engine's controls, through a handle of the test's own.
+class Recorder {
+public:
+    explicit Recorder(const std::string& engine = kFolder + "rmbe3260.so")
+        : handle_(dlopen(engine.c_str(), RTLD_NOW)) {}
+    ~Recorder() {
+        Fail("");
+        OmitPin("");
+        if (handle_)
+            dlclose(handle_);
+    }
+    bool ok() const { return handle_ != nullptr; }
+    std::vector<std::string> Lines() const {
+        std::vector<std::string> lines;
+        std::istringstream in(Get<const char* (*)()>("RecordingEngineLog")());
+        for (std::string line; std::getline(in, line);)
+            lines.push_back(line);
+        return lines;
+    }
+    void Clear() const { Get<void (*)()>("RecordingEngineClear")(); }
+    int References() const { return Get<int (*)()>("RecordingEngineReferences")(); }
+    void OmitPin(const char* mime) const {
+        Get<void (*)(const char*)>("RecordingEngineOmitPin")(mime);
+    }
+    void Fail(const char* operation) const {
+        Get<void (*)(const char*)>("RecordingEngineFail")(operation);
+    }
+    std::vector<std::uint8_t> LastVideo() const {
+        const std::uint8_t* data = nullptr;
+        const std::uint32_t size =
+            Get<std::uint32_t (*)(const std::uint8_t**)>("RecordingEngineLastVideo")(&data);
+        return std::vector<std::uint8_t>(data, data + size);
+    }
+
+private:
+    template <class F> F Get(const char* name) const {
+        return reinterpret_cast<F>(dlsym(handle_, name));
+    }
+    void* handle_;
+};
+
+class StreamoutEngine : public ::testing::Test {
+protected:
+    void SetUp() override {
+        ASSERT_TRUE(recorder_.ok());
+        recorder_.Clear();
+        loaded_ = std::make_unique<LoadedPlugin>(kFolder + "streamout.so");
+        ASSERT_TRUE(loaded_->loaded());
+        load_lines_ = recorder_.Lines();
+        recorder_.Clear();
+        references_ = recorder_.References();
+    }
+    void TearDown() override {
+        loaded_.reset();
+        EXPECT_EQ(recorder_.References(), 0) << "the engine outlived the plug-in";
+    }
+    ExportPlugin& plugin() { return loaded_->plugin(); }
+
+    Recorder recorder_;
+    std::unique_ptr<LoadedPlugin> loaded_;
+    std::vector<std::string> load_lines_;
+    int references_ = 0;
+    OutputFolder folder_;
+};
+
+TEST_F(StreamoutEngine, LoadingTellsTheEngineWhereItsPartsAreAndCreatesIt) {
+    ASSERT_EQ(load_lines_.size(), 2u);
+    // The folder of the test program, which plays the host.
+    EXPECT_EQ(load_lines_[0].rfind("SetDLLAccessPath DT_Plugins=/", 0), 0u) << load_lines_[0];
+    EXPECT_NE(load_lines_[0].find("./;DT_Codecs="), std::string::npos);
+    EXPECT_NE(load_lines_[0].find(";DT_EncSDK="), std::string::npos);
+    EXPECT_NE(load_lines_[0].find(";DT_Common="), std::string::npos);
+    EXPECT_EQ(load_lines_[1], "RMACreateRMBuildEngine");
+}
+
+TEST_F(StreamoutEngine, MovieMakeCallsTheEngineInOrder) {
+    MakeSpec spec;
+    spec.output = folder_ / "movie.rm";
+    spec.fps = 2; // two frames of 500 ms
+    ASSERT_TRUE(RunMake(plugin(), spec).began);
+    const std::vector<std::string> expected = {
+        "engine.3 GetPinEnumerator",
+        "pins.3 First",
+        "pins.4 Next",
+        "pins.4 Next",
+        "pins.4 Next",
+        "pins.4 Next",
+        "engine.13 SetPinEnabled audio/x-pn-realaudio 1",
+        "engine.13 SetPinEnabled video/x-pn-realvideo 1",
+        "engine.13 SetPinEnabled application/x-pn-realevent 0",
+        "engine.13 SetPinEnabled application/x-pn-imagemap 0",
+        "engine.9 SetRealTime 0",
+        "engine.11 SetMultiRate 0",
+        "engine.4 GetClipProperties",
+        "clip.12 SetTitle A Title",
+        "clip.14 SetAuthor An Author",
+        "clip.16 SetCopyright (c) Someone",
+        std::string("clip.18 SetComment ") + kCredit,
+        "clip.24 SetDownloadable 1",
+        "clip.22 SetRecordable 1",
+        "clip.20 SetProtected 0",
+        "clip.6 SetLive 0",
+        "clip.4 SetIndexed 1",
+        "engine.6 GetTargetSettings",
+        "targets.11 SetVideoQuality 0",
+        "targets.9 SetAudioContent 2",
+        "targets.5 RemoveAllTargetAudiences",
+        "targets.3 AddTargetAudience 1",
+        "clip.8 SetOutputFilename " + spec.output,
+        "engine.0 QueryInterface classfactory",
+        "engine.0 QueryInterface metainfo",
+        "meta.3 GetPropertySet",
+        "factory.3 CreateInstance buffer",
+        "buffer.4 Set 13",
+        "properties.11 SetPropertyText Generated By=Vellum V2.28",
+        "audio.4 GetPinProperties",
+        "audioprops.8 SetNumChannels 2",
+        "audioprops.4 SetSampleRate 44100",
+        "audioprops.6 SetSampleSize 16",
+        "factory.3 CreateInstance sample",
+        "video.4 GetPinProperties",
+        "videoprops.4 SetFrameSize 320 240",
+        "videoprops.6 SetCropping 0",
+        "videoprops.8 SetPixelFormat 0",
+        "videoprops.12 SetFrameRate 2.000000",
+        "factory.3 CreateInstance sample",
+        "engine.17 PrepareToEncode",
+        "sample.3 SetBuffer 230400 0 0",
+        "video.6 Encode 230400 0",
+        "sample.3 SetBuffer 88200 0 0",
+        "audio.6 Encode 88200 0",
+        "sample.3 SetBuffer 230400 500 0",
+        "video.6 Encode 230400 500",
+        "sample.3 SetBuffer 88200 500 0",
+        "audio.6 Encode 88200 500",
+        "engine.18 DoneEncoding",
+    };
+    EXPECT_EQ(recorder_.Lines(), expected);
+    EXPECT_EQ(recorder_.References(), references_) << "End keeps nothing of the make";
+}
+
+TEST_F(StreamoutEngine, FramesGoOverAsPackedPixelsBottomRowFirst) {
+    MakeSpec spec;
+    spec.output = folder_ / "movie.rm";
+    spec.audio = false;
+    spec.fps = 1; // one frame
+    ASSERT_TRUE(RunMake(plugin(), spec).began);
+    const std::vector<std::uint8_t> pixels = recorder_.LastVideo();
+    ASSERT_EQ(pixels.size(), 230400u);
+    const auto expect_pixel = [&](std::size_t at, int x, int y) {
+        const std::uint32_t p = GradientPixel(x, y, 0);
+        EXPECT_EQ(pixels[at], p & 0xFF) << x << "," << y;
+        EXPECT_EQ(pixels[at + 1], (p >> 8) & 0xFF) << x << "," << y;
+        EXPECT_EQ(pixels[at + 2], (p >> 16) & 0xFF) << x << "," << y;
+    };
+    expect_pixel(0, 0, 239);                   // first: the bottom row
+    expect_pixel(3 * 319, 319, 239);           // no padding within a row
+    expect_pixel(3 * 320, 0, 238);             // rows follow unpadded
+    expect_pixel(3 * 320 * 239 + 3 * 5, 5, 0); // last row: the top one
+}
+
+TEST_F(StreamoutEngine, SoundOnlyMakePreparesNoPictures) {
+    MakeSpec spec;
+    spec.output = folder_ / "sound.ra";
+    spec.video = false;
+    spec.fps = 2;
+    ASSERT_TRUE(RunMake(plugin(), spec).began);
+    const std::vector<std::string> lines = recorder_.Lines();
+    const auto has = [&](const std::string& text) {
+        return std::any_of(lines.begin(), lines.end(),
+                           [&](const std::string& l) { return l.rfind(text, 0) == 0; });
+    };
+    EXPECT_TRUE(has("engine.13 SetPinEnabled video/x-pn-realvideo 0"));
+    EXPECT_FALSE(has("video."));
+    EXPECT_FALSE(has("videoprops."));
+    EXPECT_EQ(std::count(lines.begin(), lines.end(), "audio.6 Encode 88200 0"), 1);
+    EXPECT_EQ(std::count_if(lines.begin(), lines.end(),
+                            [](const std::string& l) { return l.rfind("audio.6 Encode", 0) == 0; }),
+              2);
+}
+
+TEST_F(StreamoutEngine, MetaTextsNotGivenAreNotSetAndTheSoftwareNameDefaults) {
+    MakeSpec spec;
+    spec.output = folder_ / "movie.rm";
+    spec.meta = {"", "", "", ""};
+    spec.fps = 1;
+    ASSERT_TRUE(RunMake(plugin(), spec).began);
+    const std::vector<std::string> lines = recorder_.Lines();
+    for (const char* absent : {"clip.12 ", "clip.14 ", "clip.16 "})
+        EXPECT_TRUE(std::none_of(lines.begin(), lines.end(), [&](const std::string& l) {
+            return l.rfind(absent, 0) == 0;
+        })) << absent;
+    EXPECT_NE(
+        std::find(lines.begin(), lines.end(), "properties.11 SetPropertyText Generated By=Vellum"),
+        lines.end());
+}
+
+struct FailureCase {
+    const char* operation; // answered with failure; "" omits nothing
+    const char* omitted_pin;
+    bool begins;
+};
+
+class StreamoutBeginFailure : public StreamoutEngine,
+                              public ::testing::WithParamInterface<FailureCase> {};
+
+TEST_P(StreamoutBeginFailure, ReleasesEverythingWhenAStepFails) {
+    const FailureCase& c = GetParam();
+    recorder_.Fail(c.operation);
+    recorder_.OmitPin(c.omitted_pin);
+    ASSERT_TRUE(GiveExportJob(plugin(), {folder_ / "movie.rm", true, true, 320, 240, 15.0}));
+    EXPECT_EQ(ExportBegin(plugin(), nullptr), c.begins);
+    if (c.begins)
+        ExportEnd(plugin());
+    EXPECT_EQ(recorder_.References(), references_);
+    const std::vector<std::string> lines = recorder_.Lines();
+    EXPECT_EQ(std::count(lines.begin(), lines.end(), "engine.17 PrepareToEncode") > 0,
+              c.begins || std::string(c.operation) == "PrepareToEncode");
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Steps, StreamoutBeginFailure,
+    ::testing::Values(
+        FailureCase{"GetPinEnumerator", "", false}, FailureCase{"", "video/x-pn-realvideo", false},
+        FailureCase{"", "audio/x-pn-realaudio", false},
+        FailureCase{"", "application/x-pn-realevent", true},
+        FailureCase{"GetClipProperties", "", false}, FailureCase{"GetTargetSettings", "", false},
+        FailureCase{"SetOutputFilename", "", false}, FailureCase{"QueryClassFactory", "", false},
+        FailureCase{"SetNumChannels", "", false}, FailureCase{"SetFrameSize", "", false},
+        FailureCase{"CreateSample", "", false}, FailureCase{"PrepareToEncode", "", false},
+        // Steps whose failure does not stop the make.
+        FailureCase{"SetVideoQuality", "", true}, FailureCase{"SetAudioContent", "", true},
+        FailureCase{"QueryMetaInfo", "", true}, FailureCase{"SetPropertyText", "", true}),
+    [](const auto& info) {
+        const FailureCase& c = info.param;
+        std::string name = *c.operation ? c.operation : "Omit";
+        for (const char* p = c.omitted_pin; *p; ++p)
+            if (std::isalnum(static_cast<unsigned char>(*p)))
+                name += *p;
+        return name;
+    });
+
+TEST(StreamoutLoad, AnEngineThatCannotBeCreatedMeansNoPlugin) {
+    // A copy of both, so the engine's failure stays with this test.
+    OutputFolder folder;
+    fs::copy_file(kFolder + "streamout.so", folder / "streamout.so");
+    fs::copy_file(kFolder + "rmbe3260.so", folder / "rmbe3260.so");
+    Recorder recorder(folder / "rmbe3260.so");
+    ASSERT_TRUE(recorder.ok());
+    recorder.Fail("RMACreateRMBuildEngine");
+    PluginLists lists;
+    EXPECT_FALSE(lists.LoadPlugin(folder / "streamout.so"));
+}
+
+} // namespace
+} // namespace vellum::test
