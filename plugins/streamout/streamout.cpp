@@ -129,7 +129,9 @@ public:
     bool ready() const { return ready_; }
 
     bool Begin(void*) {
-        ReleaseAll(); // whatever an unfinished make left
+        if (started_)
+            End(); // a make that was never ended is finished first
+        ReleaseAll();
         if (!video_given || !audio_given || (!video_present && !audio_present))
             return false;
         audio_wanted_ = audio_present != 0;

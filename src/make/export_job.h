@@ -43,7 +43,8 @@ struct ExportMetaTexts {
 bool GiveExportJob(ExportPlugin& plugin, const ExportJob& job);
 
 // Title, author and copyright, each only when non-empty and shorter than 500
-// characters, and the software name.
+// characters, and the software name; what an earlier make handed over and
+// this one does not is withdrawn.
 void GiveExportMetaTexts(ExportPlugin& plugin, const ExportMetaTexts& texts);
 
 // The record of a locked surface (its pixels must be locked for as long as

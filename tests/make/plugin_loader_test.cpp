@@ -267,6 +267,11 @@ TEST(ExportSettings, JobIsRefusedWithoutAFileNameAndOtherwiseFilledWhole) {
     EXPECT_EQ(plugin.copyright_given, 0);
     EXPECT_EQ(ExportText(plugin.software, plugin.software_given), "Vellum V2.28");
     EXPECT_EQ(plugin.comment_given, 0);
+
+    // The next make has no title: the last one's is not handed on.
+    GiveExportMetaTexts(plugin, {"", "Me", ""});
+    EXPECT_EQ(plugin.title_given, 0);
+    EXPECT_EQ(ExportText(plugin.author, plugin.author_given), "Me");
 }
 
 // --- Video plug-in effects -------------------------------------------------
