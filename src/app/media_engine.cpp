@@ -4,6 +4,7 @@
 #include <string>
 
 #include "app/status_band.h"
+#include "make/plugin_effect.h"
 #include "media/picture_loader.h"
 #include "platform/desktop.h"
 #include "platform/main_window.h"
@@ -68,13 +69,18 @@ MediaEngine::MediaEngine(AppFrame* frame, MainWindow* window, bool display_avail
     ShowStartupStatus(kIdsInitTransform);
     ShowStartupStatus(kIdsSearchEncoder);
     ShowStartupStatus(kIdsInitInternet);
-    // Plug-ins are loaded here once the plug-in loader exists.
+    plugins_.LoadPlugins(ProgramFolder());
+    InstallPluginEffectMakers(&plugins_);
     ShowStartupStatus(kIdsInitSurfaces);
     CreateWorkSurfaces();
     LoadSplashPictures();
 }
 
-MediaEngine::~MediaEngine() = default;
+MediaEngine::~MediaEngine() {
+    // Plug-in objects go before anything they could have been handed.
+    InstallPluginEffectMakers(nullptr);
+    plugins_.UnloadPlugins();
+}
 
 void MediaEngine::ShowStartupStatus(int id) {
     startup_statuses_.push_back(id);

@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "app/item.h"
+#include "make/plugin_loader.h"
 #include "platform/surface.h"
 
 namespace vellum {
@@ -36,6 +37,11 @@ public:
     std::size_t picture_count() const { return pictures_.size(); }
     Surface* work_surface(int index) const;
 
+    // The export, video and audio plug-ins of the program folder, loaded at
+    // start-up and unloaded first at shutdown.
+    PluginLists& plugins() { return plugins_; }
+    const PluginLists& plugins() const { return plugins_; }
+
     // Status texts shown during start-up, in order (kept for the caption line).
     const std::vector<int>& startup_statuses() const { return startup_statuses_; }
 
@@ -46,6 +52,7 @@ private:
 
     MainWindow* main_window_;
     bool display_available_;
+    PluginLists plugins_;
     std::vector<std::pair<int, std::unique_ptr<Surface>>> pictures_;
     std::vector<Surface*> work_surfaces_;
     std::vector<int> startup_statuses_;
