@@ -38,7 +38,6 @@ void SetRect(VarItem& item, int first_id, int t, double l, double top, double r,
 //            left corner to the bottom right, growing on the way, with a
 //            sink shadow
 //   layer 0  the title text across the lower third from 1 s on
-//   Master   a left-right mirror
 void BuildDemo(Clip& root) {
     ASSERT_TRUE(SetVideoFormat(root, 82));
     root.SetRange(0, kDemoLength);
@@ -66,7 +65,6 @@ void BuildDemo(Clip& root) {
     title->SetRange(1000, kDemoLength - 1000);
     SetRect(*title, 49, 0, 0.1, 0.62, 0.9, 0.95);
 
-    ASSERT_TRUE(root.AppendVideoEffect(CreateVideoEffect(effect_type::kLeftSideRight, root)));
     root.Apply();
 }
 
