@@ -198,6 +198,7 @@ int Clip::IndexOfClip(const Clip* child) const {
 Clip* Clip::AppendClip(std::unique_ptr<Clip> child) {
     if (!child || !arrangement_ || clip_count() >= kMaxChildClips)
         return nullptr;
+    RootClip()->WaitWorkerIdle();
     child->set_parent(this);
     clips_.push_back(std::move(child));
     return clips_.back().get();
@@ -262,6 +263,7 @@ VarItem* Clip::audio_effect(int index) const {
 bool Clip::AppendVideoEffect(std::unique_ptr<VarItem> effect) {
     if (!effect || video_effect_count() >= kMaxEffectsPerList)
         return false;
+    RootClip()->WaitWorkerIdle();
     effect->set_parent(this);
     if (!current_video_effect_)
         current_video_effect_ = effect.get();
@@ -272,6 +274,7 @@ bool Clip::AppendVideoEffect(std::unique_ptr<VarItem> effect) {
 bool Clip::AppendAudioEffect(std::unique_ptr<VarItem> effect) {
     if (!effect || audio_effect_count() >= kMaxEffectsPerList)
         return false;
+    RootClip()->WaitWorkerIdle();
     effect->set_parent(this);
     if (!current_audio_effect_)
         current_audio_effect_ = effect.get();
@@ -292,11 +295,15 @@ void Clip::DestroyEffects() {
 // --- Media ----------------------------------------------------------------------
 
 void Clip::SetMedia(std::unique_ptr<ClipMedia> media) {
+    RootClip()->WaitWorkerIdle();
     media_ = std::move(media);
     has_shown_frame_ = false;
 }
 
-void Clip::SetGenerator(std::unique_ptr<UIControl> generator) { generator_ = std::move(generator); }
+void Clip::SetGenerator(std::unique_ptr<UIControl> generator) {
+    RootClip()->WaitWorkerIdle();
+    generator_ = std::move(generator);
+}
 
 Surface* Clip::frame_surface() const { return media_ ? media_->frame_surface() : nullptr; }
 
@@ -307,6 +314,14 @@ Surface* Clip::picture(int index) const {
 }
 
 bool Clip::CreatePictures(int width, int height) {
+    // Scratch pictures of the right size already: the compositor rewrites
+    // them every frame, so they need not be made again.
+    bool same = true;
+    for (const auto& picture : pictures_)
+        same = same && picture && picture->width() == width && picture->height() == height;
+    if (same)
+        return true;
+    RootClip()->WaitWorkerIdle();
     for (auto& picture : pictures_)
         picture.reset();
     for (auto& picture : pictures_) {

@@ -14,8 +14,12 @@
 //
 // Threads: the root clip's worker runs jobs that read the tree. Before the
 // interface thread changes what a job reads it waits for the worker to be
-// idle (WaitWorkerIdle), and HoldWorker keeps new jobs from being posted
-// while a project loads or clips are torn down.
+// idle (WaitWorkerIdle): the root does so when input arrives and before a
+// menu command, and the clip's own operations that change the tree, its
+// times or its pictures wait as well. An edit of several steps holds the
+// worker (HoldWorker) so that no job starts between them, as loading and
+// tearing down do. Code that edits the tree from elsewhere (macros) waits
+// first, the same way.
 
 #include <array>
 #include <atomic>
@@ -103,6 +107,8 @@ public:
     int Save(std::FILE* stream) override;
     int Load(std::FILE* stream) override;
     Rect Layout(const Rect& area) override;
+    ResultFlags ItemMessage(MainWindow* window, uint32_t message, int x, int y,
+                            WParam wparam) override;
     ResultFlags HandleResult(ResultFlags flags) override;
     int ShowHelp(int topic_id) override;
     ResultFlags SetTime(int t) override;
@@ -189,8 +195,8 @@ public:
     Surface* frame_surface() const;
     bool has_audio() const;
     Surface* picture(int index) const;
-    // Replaces the six picture surfaces; false (keeping none) when one cannot
-    // be made.
+    // Six picture surfaces of the size (kept when they have it already);
+    // false, keeping none, when one cannot be made.
     bool CreatePictures(int width, int height);
     const Rect& frame_rect() const { return frame_rect_; }
     void set_frame_rect(const Rect& r) { frame_rect_ = r; }

@@ -1,6 +1,7 @@
 #include "app/clip_controls.h"
 
 #include <algorithm>
+#include <cmath>
 
 #include "app/status_band.h"
 
@@ -55,6 +56,8 @@ Rect ClipControls::Layout(const Rect& area) {
 }
 
 void ClipControls::set_scale_output(double v) {
+    if (std::isnan(v))
+        return;
     scale_output_ = std::clamp(v, kScaleOutputMin, kScaleOutputMax);
 }
 

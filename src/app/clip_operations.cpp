@@ -106,12 +106,14 @@ ResultFlags Clip::SetRange(int start, int length) {
 }
 
 ResultFlags Clip::SetStart(int t) {
+    RootClip()->WaitWorkerIdle();
     UIItem::SetStart(t);
     header_.start = t;
     return kResultChanged;
 }
 
 ResultFlags Clip::SetLength(int n) {
+    RootClip()->WaitWorkerIdle();
     UIItem::SetLength(n);
     header_.length = n;
     return kResultChanged;
@@ -209,9 +211,20 @@ ResultFlags Clip::Undo() {
     return kResultHandled;
 }
 
+ResultFlags Clip::ItemMessage(MainWindow* window, uint32_t message, int x, int y,
+                              WParam wparam) {
+    // Input is where the interface thread's edits begin. While a job runs
+    // that the user may stop, the wait would last the whole job; the handlers
+    // then change nothing a job reads.
+    if (workspace_ && !(run_state() & (kRunMaking | kRunPlaying)))
+        WaitWorkerIdle();
+    return VarItem::ItemMessage(window, message, x, y, wparam);
+}
+
 ResultFlags Clip::MenuCommand(MainWindow* owner, int command_id) {
     if (!workspace_)
         return 0;
+    WaitWorkerIdle();
     const ResultFlags flags = RunProjectCommand(*this, owner, command_id) ? kResultHandled : 0;
     return HandleResult(flags);
 }

@@ -31,7 +31,9 @@ bool WriteClipRecord(std::FILE* stream, const Clip& clip);
 
 // Replaces the clip's content with the record; true when everything was
 // read and every media file opened. Never shows a message itself (media
-// relocation asks its own questions).
+// relocation asks its own questions). A workspace that could be read only in
+// part forgets the project path it read, so that Save Project cannot write
+// the part over the whole.
 bool ReadClipRecord(std::FILE* stream, Clip& clip);
 
 } // namespace vellum

@@ -7,6 +7,7 @@
 
 #include "app/clip.h"
 #include "platform/sized_block.h"
+#include "project/clip_media.h"
 #include "project/clip_model.h"
 #include "project/effect_factory.h"
 #include "project/open_media.h"
@@ -173,6 +174,12 @@ Outcome ReadClip(std::FILE* stream, Clip& clip, int depth) {
     root->HoldWorker();
     clip.DestroyClips();
     clip.DestroyEffects();
+    // The record says what the clip is; nothing of what it was before stays
+    // (a workspace that loaded a project with variables or a generator of
+    // its own would otherwise carry them into the next project).
+    clip.SetGenerator(nullptr);
+    clip.SetMedia(nullptr);
+    clip.variables().remove_all();
 
     Outcome outcome;
     if (std::unique_ptr<ClipHeader> work = ReadHeader(stream)) {
@@ -196,7 +203,17 @@ Outcome ReadClip(std::FILE* stream, Clip& clip, int depth) {
 bool ReadClipRecord(std::FILE* stream, Clip& clip) {
     if (!stream)
         return false;
-    return ReadClip(stream, clip, 0) == Outcome::kOk;
+    const Outcome outcome = ReadClip(stream, clip, 0);
+    if (outcome == Outcome::kBroken && clip.is_workspace()) {
+        // Only part of the file is shown. Saving that under the file's own
+        // name would throw the rest away; the project has to be saved under
+        // a name the user chooses.
+        for (ClipHeader* h : {&clip.header(), &clip.committed()}) {
+            SetHeaderText(h->media_path, "");
+            SetHeaderText(h->name, "");
+        }
+    }
+    return outcome == Outcome::kOk;
 }
 
 } // namespace vellum

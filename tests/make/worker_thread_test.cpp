@@ -139,13 +139,23 @@ TEST(WorkerThread, PreviewsNeverReadWhatTheInterfaceChanges) {
     test::ScratchFolder folder("worker-race");
     Clip root(nullptr, nullptr, nullptr);
     root.SetWorkerJobs({ReadTree, nullptr, nullptr});
-    for (int round = 0; round < 40; ++round) {
+    std::vector<std::uint8_t> saved;
+    for (int round = 0; round < 30; ++round) {
+        // An edit of many steps holds the worker, as loading does.
+        root.HoldWorker();
         test::BuildFullProject(root, folder);
+        root.ReleaseWorker();
         for (int t = 0; t < 8000; t += 400) {
-            root.SetTime(t); // wakes the worker each time
+            root.SetTime(t); // waits, then wakes the worker
             if (t % 1200 == 0)
                 std::this_thread::sleep_for(1ms);
         }
+        root.clip(0)->SetStart(round * 10);
+        if (saved.empty())
+            saved = test::SaveToBytes(root);
+        root.WakeWorker();
+        ASSERT_EQ(test::LoadFromBytes(root, saved), 1);
+        root.WakeWorker();
         root.Reset(); // tears the tree down under a hold
         SetVideoFormat(root, 82);
     }

@@ -46,6 +46,21 @@ TEST_F(ProjectFileTest, EmptyProjectIsOneHeaderAndAnEmptyVariableTable) {
     EXPECT_EQ(I32At(bytes, kHeader + 4), 0);
 }
 
+TEST_F(ProjectFileTest, LoadingReplacesWhatTheClipWasBefore) {
+    // A file whose workspace record says it is a sub arrangement gives the
+    // workspace the variables of one; the next project must not keep them.
+    Clip root(nullptr, nullptr, nullptr);
+    std::vector<std::uint8_t> odd = SaveToBytes(root);
+    PutI32At(odd, 1176, kClipTypeSubArrangement);
+    ASSERT_EQ(LoadFromBytes(root, odd), 1);
+    ASSERT_GT(root.variables().count(), 0);
+
+    Clip empty(nullptr, nullptr, nullptr);
+    ASSERT_EQ(LoadFromBytes(root, SaveToBytes(empty)), 1);
+    EXPECT_EQ(root.variables().count(), 0);
+    EXPECT_EQ(SaveToBytes(root).size(), kHeader + kTableHeaderBytes);
+}
+
 TEST_F(ProjectFileTest, FullProjectSurvivesSaveLoadSaveByteForByte) {
     Clip original(nullptr, nullptr, nullptr);
     test::BuildFullProject(original, folder_);
@@ -198,6 +213,27 @@ TEST_F(ProjectFileTest, UnknownEffectTypeEndsThatClipsLoad) {
     ASSERT_EQ(loaded.clip_count(), 2);
     EXPECT_EQ(loaded.clip(1)->video_effect_count(), 1);
     EXPECT_EQ(loaded.clip(1)->video_effect(0)->GetID(), 28);
+}
+
+TEST_F(ProjectFileTest, APartlyReadProjectForgetsWhereItCameFrom) {
+    Clip original(nullptr, nullptr, nullptr);
+    test::AddMedia(original, folder_, "a.png", 0, 1000);
+    test::AddMedia(original, folder_, "b.png", 1000, 1000);
+    original.Apply();
+    SetHeaderText(original.header().media_path, "/projects/whole.vpr");
+    SetHeaderText(original.header().name, "whole.vpr");
+    const std::vector<std::uint8_t> bytes = SaveToBytes(original);
+
+    Clip loaded(nullptr, nullptr, nullptr);
+    const std::vector<std::uint8_t> cut(bytes.begin(), bytes.end() - 100);
+    EXPECT_EQ(LoadFromBytes(loaded, cut), 0);
+    EXPECT_EQ(loaded.clip_count(), 2);
+    EXPECT_EQ(HeaderText(loaded.header().media_path), "");
+    EXPECT_EQ(HeaderText(loaded.committed().name), "");
+
+    // Read whole, the path is the one stored.
+    EXPECT_EQ(LoadFromBytes(loaded, bytes), 1);
+    EXPECT_EQ(HeaderText(loaded.header().media_path), "/projects/whole.vpr");
 }
 
 TEST_F(ProjectFileTest, CountsBeyondTheLimitsAreNotRead) {
