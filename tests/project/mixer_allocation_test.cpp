@@ -2,8 +2,10 @@
 // hold their blocks: the make mixes every frame period of a long make, and
 // an allocation there is a stall the output can hear.
 //
-// The program's operator new is replaced here by one that counts; it still
-// allocates with malloc, so nothing else in the suite changes.
+// The program's single-object operator new (plain and nothrow) is replaced
+// here by one that counts; it allocates with malloc and its deletes free, so
+// nothing else in the suite changes. The array forms stay the library's and
+// pair with its own deletes.
 
 #include <gtest/gtest.h>
 
@@ -31,6 +33,13 @@ void* operator new(std::size_t size) {
     if (void* p = std::malloc(size ? size : 1))
         return p;
     throw std::bad_alloc();
+}
+void* operator new(std::size_t size, const std::nothrow_t&) noexcept {
+    g_allocations.fetch_add(1, std::memory_order_relaxed);
+    return std::malloc(size ? size : 1);
+}
+void operator delete(void* p, const std::nothrow_t&) noexcept {
+    std::free(p);
 }
 void operator delete(void* p) noexcept {
     std::free(p);
