@@ -55,6 +55,7 @@ void Encode(benchmark::State& state, const char* library, const char* file, bool
     std::vector<std::int16_t> sound(kSliceBytes / 2);
     long n = 0;
     int i = 0;
+    bool failed = false;
     for (auto _ : state) {
         state.PauseTiming();
         if (video)
@@ -66,13 +67,15 @@ void Encode(benchmark::State& state, const char* library, const char* file, bool
         const int t = i * kFrameMs;
         if (video) {
             SurfaceLock lock(*surface);
-            ExportWriteVideo(plugin, t, FrameAccessOf(*surface));
+            failed |= !ExportWriteVideo(plugin, t, FrameAccessOf(*surface));
         }
-        ExportWriteAudio(plugin, t, reinterpret_cast<const std::uint8_t*>(sound.data()),
-                         kSliceBytes);
+        failed |= !ExportWriteAudio(plugin, t, reinterpret_cast<const std::uint8_t*>(sound.data()),
+                                    kSliceBytes);
         ++i;
     }
     ExportEnd(plugin);
+    if (failed)
+        state.SkipWithError("a write failed: the figure would not be an encode speed");
     state.SetItemsProcessed(state.iterations());
     state.counters["fps"] =
         benchmark::Counter(static_cast<double>(state.iterations()), benchmark::Counter::kIsRate);
@@ -80,14 +83,24 @@ void Encode(benchmark::State& state, const char* library, const char* file, bool
     fs::remove_all(out, ec);
 }
 
-BENCHMARK_CAPTURE(Encode, RealMedia, "streamout.so", "out.rm", true)->Unit(benchmark::kMillisecond);
-BENCHMARK_CAPTURE(Encode, Mp4, "mediaout.so", "out.mp4", true)->Unit(benchmark::kMillisecond);
-BENCHMARK_CAPTURE(Encode, WebM, "mediaout.so", "out.webm", true)->Unit(benchmark::kMillisecond);
-BENCHMARK_CAPTURE(Encode, Avi, "mediaout.so", "out.avi", true)->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(Encode, RealMedia, "streamout.so", "out.rm", true)
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime();
+BENCHMARK_CAPTURE(Encode, Mp4, "mediaout.so", "out.mp4", true)
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime();
+BENCHMARK_CAPTURE(Encode, WebM, "mediaout.so", "out.webm", true)
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime();
+BENCHMARK_CAPTURE(Encode, Avi, "mediaout.so", "out.avi", true)
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime();
 BENCHMARK_CAPTURE(Encode, PngSequence, "mediaout.so", "out.png", true)
-    ->Unit(benchmark::kMillisecond);
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime();
 BENCHMARK_CAPTURE(Encode, WavSoundOnly, "mediaout.so", "out.wav", false)
-    ->Unit(benchmark::kMillisecond);
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime();
 
 } // namespace
 } // namespace vellum

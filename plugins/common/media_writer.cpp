@@ -247,6 +247,14 @@ bool OpenVideo(MediaWriter::State& s, const VideoSettings& v, std::string* error
         c.qmin = v.qmin;
     if (v.qmax > 0)
         c.qmax = v.qmax;
+    if (v.max_frame_bytes > 0) {
+        // A buffer of one frame's bytes that may refill every frame: no
+        // frame can come out larger, whatever the average rate.
+        c.rc_buffer_size = v.max_frame_bytes * 8;
+        c.rc_initial_buffer_occupancy = c.rc_buffer_size;
+        c.rc_max_rate = static_cast<std::int64_t>(c.rc_buffer_size) *
+                        static_cast<std::int64_t>(std::ceil(v.frames_per_second));
+    }
     if (v.fixed_quantizer > 0) {
         c.flags |= AV_CODEC_FLAG_QSCALE;
         c.global_quality = FF_QP2LAMBDA * v.fixed_quantizer;

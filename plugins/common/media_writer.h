@@ -47,6 +47,7 @@ struct VideoSettings {
     int qmin = 0;              // 0: the encoder's default
     int qmax = 0;
     int fixed_quantizer = 0; // > 0: constant quantizer (MJPEG quality)
+    int max_frame_bytes = 0; // > 0: no encoded picture larger (a muxer's packet limit)
     Options options;         // the encoder's private options ("crf", "preset", ...)
 };
 

@@ -34,6 +34,7 @@ TEST(StreamoutFile, MovieHasRealVideoAndAc3WithEveryFrameAndTheTags) {
     spec.output = folder / "movie.rm";
     const MakeResult made = RunMake(plugin, spec);
     ASSERT_TRUE(made.began);
+    EXPECT_EQ(made.failed_writes, 0);
 
     const ProbedFile file = ProbeMedia(spec.output);
     ASSERT_TRUE(file.ok);
@@ -91,6 +92,26 @@ TEST(StreamoutFile, SizesThatAreNoMultipleOfFourAreScaledForTheCodec) {
     EXPECT_EQ(file.Find(AVMEDIA_TYPE_VIDEO)->height, 120);
 }
 
+TEST(StreamoutFile, LargeDetailedPicturesFitTheFormatsPacketLimit) {
+    // A 720 x 576 key frame of fine detail comes out far above 64 KB unless
+    // the encoder is held to it; the format cannot carry a larger packet.
+    LoadedPlugin loaded(kStreamout);
+    ASSERT_TRUE(loaded.loaded());
+    OutputFolder folder;
+    MakeSpec spec;
+    spec.output = folder / "pal.rm";
+    spec.width = 720;
+    spec.height = 576;
+    spec.textured = true;
+    spec.fps = 5;
+    const MakeResult made = RunMake(loaded.plugin(), spec);
+    ASSERT_TRUE(made.began);
+    EXPECT_EQ(made.failed_writes, 0);
+    const ProbedFile file = ProbeMedia(spec.output);
+    ASSERT_TRUE(file.ok && file.Find(AVMEDIA_TYPE_VIDEO));
+    EXPECT_EQ(file.Find(AVMEDIA_TYPE_VIDEO)->packets, 5);
+}
+
 TEST(StreamoutFile, WithoutItsEngineThePluginOffersNothing) {
     OutputFolder folder;
     const std::string alone = folder / "streamout.so";
@@ -119,6 +140,7 @@ TEST_P(MediaoutFormat, WritesEveryFrameAndTheSound) {
     spec.output = folder / c.name; // a known extension chooses the format
     const MakeResult made = RunMake(loaded.plugin(), spec);
     ASSERT_TRUE(made.began);
+    EXPECT_EQ(made.failed_writes, 0);
     const ProbedFile file = ProbeMedia(spec.output);
     ASSERT_TRUE(file.ok) << spec.output;
     const ProbedStream* video = file.Find(AVMEDIA_TYPE_VIDEO);

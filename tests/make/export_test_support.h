@@ -54,11 +54,16 @@ inline std::uint32_t GradientPixel(int x, int y, int i) {
     return 0xFF000000u | r << 16 | g << 8 | b;
 }
 
-inline void PaintGradient(Surface& surface, int i) {
+// A fine texture that costs an encoder many bits.
+inline std::uint32_t TexturePixel(int x, int y, int i) {
+    return GradientPixel(x, y, i) ^ static_cast<std::uint32_t>((x * y + i) & 0xFF);
+}
+
+inline void PaintGradient(Surface& surface, int i, bool textured = false) {
     SurfaceLock lock(surface);
     for (int y = 0; y < surface.height(); ++y)
         for (int x = 0; x < surface.width(); ++x)
-            lock.row(y)[x] = GradientPixel(x, y, i);
+            lock.row(y)[x] = textured ? TexturePixel(x, y, i) : GradientPixel(x, y, i);
 }
 
 // Sample n of the tone: 440 Hz at half scale, the same on both channels.
@@ -76,11 +81,13 @@ struct MakeSpec {
     int start_ms = 0;
     int length_ms = 1000;
     ExportMetaTexts meta{"A Title", "An Author", "(c) Someone"};
+    bool textured = false;
 };
 
 struct MakeResult {
     bool began = false;
     int frames = 0;
+    int failed_writes = 0;
     std::vector<std::int16_t> sound; // everything handed over, interleaved
 };
 
@@ -102,17 +109,19 @@ inline MakeResult RunMake(ExportPlugin& plugin, const MakeSpec& spec) {
         const int t0 = spec.start_ms + static_cast<int>(length * i / frames);
         const int t1 = spec.start_ms + static_cast<int>(length * (i + 1) / frames);
         if (surface) {
-            PaintGradient(*surface, i);
+            PaintGradient(*surface, i, spec.textured);
             SurfaceLock lock(*surface);
-            ExportWriteVideo(plugin, t0, FrameAccessOf(*surface));
+            if (!ExportWriteVideo(plugin, t0, FrameAccessOf(*surface)))
+                ++result.failed_writes;
         }
         if (spec.audio) {
             const int bytes = ((t1 - t0) * kMakeSampleRate / 1000) * kMakeBytesPerFrame;
             slice.resize(static_cast<std::size_t>(bytes / 2));
             for (std::size_t k = 0; k < slice.size(); k += 2)
                 slice[k] = slice[k + 1] = ToneSample(sample++);
-            ExportWriteAudio(plugin, t0, reinterpret_cast<const std::uint8_t*>(slice.data()),
-                             bytes);
+            if (!ExportWriteAudio(plugin, t0, reinterpret_cast<const std::uint8_t*>(slice.data()),
+                                  bytes))
+                ++result.failed_writes;
             result.sound.insert(result.sound.end(), slice.begin(), slice.end());
         }
         ++result.frames;

@@ -54,6 +54,9 @@ constexpr AudienceRate kAudienceRates[] = {
 };
 constexpr int kDefaultAudienceIndex = 1; // 56K
 constexpr int kMinVideoKbps = 16;
+// The file format's packets hold at most 64 KB; a picture must fit in one
+// with room for the packet's own header.
+constexpr int kMaxPictureBytes = 60000;
 
 // Sound band per audio content: speech needs less of it than music.
 constexpr int kVoiceCutoffHz = 7000;
@@ -662,6 +665,7 @@ Result Engine::PrepareToEncode() {
     picture.encoder = "rv20";
     picture.pixel_format = "yuv420p";
     picture.size_multiple = 4; // the codec's blocks
+    picture.max_frame_bytes = kMaxPictureBytes;
     picture.width = static_cast<int>(video_properties_.width);
     picture.height = static_cast<int>(video_properties_.height);
     picture.frames_per_second = video_properties_.rate;
