@@ -108,7 +108,11 @@ public:
         return true;
     }
 
+    // A format without pictures (or sound) takes what the make hands over
+    // and drops it: that is what the user chose, not a failure.
     bool WriteVideo(int time_ms, const FrameAccess& frame) {
+        if (started_ && !video_ && video_present)
+            return true;
         if (!started_ || !video_ || !FrameFits(frame))
             return false;
         if (sequence_)
@@ -119,6 +123,8 @@ public:
     }
 
     bool WriteAudio(int time_ms, const std::uint8_t* bytes, int count) {
+        if (started_ && !audio_ && audio_present)
+            return true;
         if (!started_ || !audio_ || !writer_)
             return false;
         return writer_->WriteAudio(reinterpret_cast<const std::int16_t*>(bytes),

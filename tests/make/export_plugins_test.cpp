@@ -194,9 +194,10 @@ TEST(MediaoutFile, PngSequenceIsOnePictureFilePerFrame) {
     OutputFolder folder;
     MakeSpec spec;
     spec.output = folder / "shot.png";
-    spec.audio = false;
     spec.length_ms = 200; // 3 frames
-    ASSERT_TRUE(RunMake(loaded.plugin(), spec).began);
+    const MakeResult made = RunMake(loaded.plugin(), spec);
+    ASSERT_TRUE(made.began);
+    EXPECT_EQ(made.failed_writes, 0); // the sound is dropped as chosen, not failed
     EXPECT_EQ(folder.Names(),
               (std::vector<std::string>{"shot_00000.png", "shot_00001.png", "shot_00002.png"}));
     const ProbedFile picture = ProbeMedia(folder / "shot_00001.png");
