@@ -522,16 +522,27 @@ Rect FitRect(int pw, int ph, const Rect& box, double factor) {
     return {left, top, left + w, top + h};
 }
 
-bool ShowsVideo(const Clip& clip) {
+namespace {
+
+bool ShowsVideoBelow(const Clip& clip, int depth) {
     if (clip.header().video_mute != 0)
         return false;
     if (clip.is_arrangement()) {
+        // Arrangements nested deeper than the compositor goes show nothing.
+        if (depth >= kMaxNestingDepth)
+            return false;
         for (int i = 0; i < clip.clip_count(); ++i)
-            if (clip.clip(i) && ShowsVideo(*clip.clip(i)))
+            if (clip.clip(i) && ShowsVideoBelow(*clip.clip(i), depth + 1))
                 return true;
         return false;
     }
     return clip.generator() != nullptr || clip.frame_surface() != nullptr;
+}
+
+} // namespace
+
+bool ShowsVideo(const Clip& clip) {
+    return ShowsVideoBelow(clip, 0);
 }
 
 bool IsActive(const Clip& clip) {
