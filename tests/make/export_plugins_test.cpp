@@ -286,5 +286,15 @@ TEST(ExportFiles, BeginRefusesAMakeWithNeitherKind) {
     }
 }
 
+TEST(ExportFiles, WithNoOneToAskTheOptionsAreKeptAndConfirmed) {
+    for (const std::string& library : {kMediaout, kStreamout}) {
+        LoadedPlugin loaded(library);
+        ASSERT_TRUE(loaded.loaded());
+        const std::string before = ExportFileExtension(loaded.plugin(), true, true);
+        EXPECT_TRUE(ExportShowOptions(loaded.plugin(), nullptr)) << library;
+        EXPECT_EQ(ExportFileExtension(loaded.plugin(), true, true), before);
+    }
+}
+
 } // namespace
 } // namespace vellum::test
