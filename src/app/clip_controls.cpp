@@ -22,10 +22,10 @@ ClipControls::ClipControls() {
 }
 
 void ClipControls::InitOne(int index, UIItem* owner, MediaEngine* engine, AppFrame* frame) {
-    const ClipControlSpec& spec = kClipControls[index];
+    const ClipControlSpec& entry = kClipControls[index];
     UIControl& control = controls_[index];
-    control.SetID(spec.id);
-    control.Init(owner, engine, frame, spec.id, spec.second_id ? spec.second_id : spec.id);
+    control.SetID(entry.id);
+    control.Init(owner, engine, frame, entry.id, entry.second_id ? entry.second_id : entry.id);
     // A control that could not be initialised still belongs to its clip.
     if (!control.initialised()) {
         control.set_parent(owner);

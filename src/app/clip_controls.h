@@ -57,9 +57,9 @@ public:
     template <typename OnGroup>
     void Init(UIItem* owner, MediaEngine* engine, AppFrame* frame, OnGroup&& on_group) {
         for (int i = 0; i < kClipControlCount; ++i) {
-            const ClipControlSpec& spec = kClipControls[i];
-            if (spec.group_status)
-                on_group(spec.group_status);
+            const ClipControlSpec& entry = kClipControls[i];
+            if (entry.group_status)
+                on_group(entry.group_status);
             InitOne(i, owner, engine, frame);
         }
     }

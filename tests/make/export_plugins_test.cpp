@@ -30,13 +30,13 @@ TEST(StreamoutFile, MovieHasRealVideoAndAc3WithEveryFrameAndTheTags) {
     EXPECT_STREQ(plugin.display_name, "RealMedia(tm)");
     EXPECT_EQ(ExportFileExtension(plugin, true, true), ".rm");
     OutputFolder folder;
-    MakeSpec spec;
-    spec.output = folder / "movie.rm";
-    const MakeResult made = RunMake(plugin, spec);
+    MakeSpec setup;
+    setup.output = folder / "movie.rm";
+    const MakeResult made = RunMake(plugin, setup);
     ASSERT_TRUE(made.began);
     EXPECT_EQ(made.failed_writes, 0);
 
-    const ProbedFile file = ProbeMedia(spec.output);
+    const ProbedFile file = ProbeMedia(setup.output);
     ASSERT_TRUE(file.ok);
     EXPECT_EQ(file.format, "rm");
     ASSERT_EQ(file.streams.size(), 2u);
@@ -64,12 +64,12 @@ TEST(StreamoutFile, SoundOnlyMakeIsARealAudioFileWithoutPictures) {
     EXPECT_TRUE(ExportCanExport(plugin, true, false));
     EXPECT_EQ(ExportFileExtension(plugin, false, true), ".ra");
     OutputFolder folder;
-    MakeSpec spec;
-    spec.output = folder / "sound.ra";
-    spec.video = false;
-    spec.length_ms = 2000;
-    ASSERT_TRUE(RunMake(plugin, spec).began);
-    const ProbedFile file = ProbeMedia(spec.output);
+    MakeSpec setup;
+    setup.output = folder / "sound.ra";
+    setup.video = false;
+    setup.length_ms = 2000;
+    ASSERT_TRUE(RunMake(plugin, setup).began);
+    const ProbedFile file = ProbeMedia(setup.output);
     ASSERT_TRUE(file.ok);
     ASSERT_EQ(file.streams.size(), 1u);
     EXPECT_EQ(file.streams[0].kind, AVMEDIA_TYPE_AUDIO);
@@ -80,13 +80,13 @@ TEST(StreamoutFile, SizesThatAreNoMultipleOfFourAreScaledForTheCodec) {
     LoadedPlugin loaded(kStreamout);
     ASSERT_TRUE(loaded.loaded());
     OutputFolder folder;
-    MakeSpec spec;
-    spec.output = folder / "odd.rm";
-    spec.width = 161;
-    spec.height = 119;
-    spec.audio = false;
-    ASSERT_TRUE(RunMake(loaded.plugin(), spec).began);
-    const ProbedFile file = ProbeMedia(spec.output);
+    MakeSpec setup;
+    setup.output = folder / "odd.rm";
+    setup.width = 161;
+    setup.height = 119;
+    setup.audio = false;
+    ASSERT_TRUE(RunMake(loaded.plugin(), setup).began);
+    const ProbedFile file = ProbeMedia(setup.output);
     ASSERT_TRUE(file.ok && file.Find(AVMEDIA_TYPE_VIDEO));
     EXPECT_EQ(file.Find(AVMEDIA_TYPE_VIDEO)->width, 164);
     EXPECT_EQ(file.Find(AVMEDIA_TYPE_VIDEO)->height, 120);
@@ -98,16 +98,16 @@ TEST(StreamoutFile, LargeDetailedPicturesFitTheFormatsPacketLimit) {
     LoadedPlugin loaded(kStreamout);
     ASSERT_TRUE(loaded.loaded());
     OutputFolder folder;
-    MakeSpec spec;
-    spec.output = folder / "pal.rm";
-    spec.width = 720;
-    spec.height = 576;
-    spec.textured = true;
-    spec.fps = 5;
-    const MakeResult made = RunMake(loaded.plugin(), spec);
+    MakeSpec setup;
+    setup.output = folder / "pal.rm";
+    setup.width = 720;
+    setup.height = 576;
+    setup.textured = true;
+    setup.fps = 5;
+    const MakeResult made = RunMake(loaded.plugin(), setup);
     ASSERT_TRUE(made.began);
     EXPECT_EQ(made.failed_writes, 0);
-    const ProbedFile file = ProbeMedia(spec.output);
+    const ProbedFile file = ProbeMedia(setup.output);
     ASSERT_TRUE(file.ok && file.Find(AVMEDIA_TYPE_VIDEO));
     EXPECT_EQ(file.Find(AVMEDIA_TYPE_VIDEO)->packets, 5);
 }
@@ -136,13 +136,13 @@ TEST_P(MediaoutFormat, WritesEveryFrameAndTheSound) {
     LoadedPlugin loaded(kMediaout);
     ASSERT_TRUE(loaded.loaded());
     OutputFolder folder;
-    MakeSpec spec;
-    spec.output = folder / c.name; // a known extension chooses the format
-    const MakeResult made = RunMake(loaded.plugin(), spec);
+    MakeSpec setup;
+    setup.output = folder / c.name; // a known extension chooses the format
+    const MakeResult made = RunMake(loaded.plugin(), setup);
     ASSERT_TRUE(made.began);
     EXPECT_EQ(made.failed_writes, 0);
-    const ProbedFile file = ProbeMedia(spec.output);
-    ASSERT_TRUE(file.ok) << spec.output;
+    const ProbedFile file = ProbeMedia(setup.output);
+    ASSERT_TRUE(file.ok) << setup.output;
     const ProbedStream* video = file.Find(AVMEDIA_TYPE_VIDEO);
     ASSERT_TRUE(video);
     EXPECT_EQ(video->codec, c.video_codec);
@@ -173,29 +173,29 @@ TEST(MediaoutFile, WavHoldsExactlyTheSamplesHandedOver) {
     // The default format carries sound alone too; the name asks for WAV.
     EXPECT_EQ(ExportFileExtension(plugin, false, true), ".mp4");
     OutputFolder folder;
-    MakeSpec spec;
-    spec.output = folder / "tone.wav";
-    spec.video = false;
-    spec.start_ms = 5000; // the file starts at the make's start
-    const MakeResult made = RunMake(plugin, spec);
+    MakeSpec setup;
+    setup.output = folder / "tone.wav";
+    setup.video = false;
+    setup.start_ms = 5000; // the file starts at the make's start
+    const MakeResult made = RunMake(plugin, setup);
     ASSERT_TRUE(made.began);
     ASSERT_FALSE(made.sound.empty());
-    const ProbedFile file = ProbeMedia(spec.output);
+    const ProbedFile file = ProbeMedia(setup.output);
     ASSERT_TRUE(file.ok);
     ASSERT_EQ(file.streams.size(), 1u);
     EXPECT_EQ(file.streams[0].sample_rate, 44100);
     EXPECT_EQ(file.streams[0].channels, 2);
-    EXPECT_EQ(ReadPcmSamples(spec.output), made.sound);
+    EXPECT_EQ(ReadPcmSamples(setup.output), made.sound);
 }
 
 TEST(MediaoutFile, PngSequenceIsOnePictureFilePerFrame) {
     LoadedPlugin loaded(kMediaout);
     ASSERT_TRUE(loaded.loaded());
     OutputFolder folder;
-    MakeSpec spec;
-    spec.output = folder / "shot.png";
-    spec.length_ms = 200; // 3 frames
-    const MakeResult made = RunMake(loaded.plugin(), spec);
+    MakeSpec setup;
+    setup.output = folder / "shot.png";
+    setup.length_ms = 200; // 3 frames
+    const MakeResult made = RunMake(loaded.plugin(), setup);
     ASSERT_TRUE(made.began);
     EXPECT_EQ(made.failed_writes, 0); // the sound is dropped as chosen, not failed
     EXPECT_EQ(folder.Names(),
@@ -210,10 +210,10 @@ TEST(MediaoutFile, AFormatThatCannotCarryTheMakeGivesWayToOneThatCan) {
     LoadedPlugin loaded(kMediaout);
     ASSERT_TRUE(loaded.loaded());
     OutputFolder folder;
-    MakeSpec spec;
-    spec.output = folder / "pictures.wav"; // WAV has no pictures
-    spec.audio = false;
-    ASSERT_TRUE(RunMake(loaded.plugin(), spec).began);
+    MakeSpec setup;
+    setup.output = folder / "pictures.wav"; // WAV has no pictures
+    setup.audio = false;
+    ASSERT_TRUE(RunMake(loaded.plugin(), setup).began);
     EXPECT_EQ(folder.Names(), std::vector<std::string>{"pictures.mp4"});
 }
 
@@ -245,12 +245,12 @@ TEST(ExportFiles, AFinishedMakeReplacesTheOldFile) {
     LoadedPlugin loaded(kMediaout);
     ASSERT_TRUE(loaded.loaded());
     OutputFolder folder;
-    MakeSpec spec;
-    spec.output = folder / "tone.wav";
-    spec.video = false;
-    std::ofstream(spec.output) << "old";
-    ASSERT_TRUE(RunMake(loaded.plugin(), spec).began);
-    EXPECT_TRUE(ProbeMedia(spec.output).ok);
+    MakeSpec setup;
+    setup.output = folder / "tone.wav";
+    setup.video = false;
+    std::ofstream(setup.output) << "old";
+    ASSERT_TRUE(RunMake(loaded.plugin(), setup).began);
+    EXPECT_TRUE(ProbeMedia(setup.output).ok);
     EXPECT_EQ(folder.Names().size(), 1u);
 }
 

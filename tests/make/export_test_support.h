@@ -92,29 +92,29 @@ struct MakeResult {
 };
 
 // The make's frame loop, as the program runs it.
-inline MakeResult RunMake(ExportPlugin& plugin, const MakeSpec& spec) {
+inline MakeResult RunMake(ExportPlugin& plugin, const MakeSpec& setup) {
     MakeResult result;
-    ExportJob job{spec.output, spec.video,  spec.audio,
-                  spec.width,  spec.height, static_cast<double>(spec.fps)};
+    ExportJob job{setup.output, setup.video,  setup.audio,
+                  setup.width,  setup.height, static_cast<double>(setup.fps)};
     if (!GiveExportJob(plugin, job))
         return result;
-    GiveExportMetaTexts(plugin, spec.meta);
+    GiveExportMetaTexts(plugin, setup.meta);
     result.began = ExportBegin(plugin, nullptr);
-    const int frames = static_cast<int>(spec.fps * spec.length_ms / 1000.0);
-    auto surface = spec.video ? Surface::Create(spec.width, spec.height) : nullptr;
+    const int frames = static_cast<int>(setup.fps * setup.length_ms / 1000.0);
+    auto surface = setup.video ? Surface::Create(setup.width, setup.height) : nullptr;
     std::vector<std::int16_t> slice;
     long sample = 0;
     for (int i = 0; result.began && i < frames; ++i) {
-        const auto length = static_cast<std::int64_t>(spec.length_ms);
-        const int t0 = spec.start_ms + static_cast<int>(length * i / frames);
-        const int t1 = spec.start_ms + static_cast<int>(length * (i + 1) / frames);
+        const auto length = static_cast<std::int64_t>(setup.length_ms);
+        const int t0 = setup.start_ms + static_cast<int>(length * i / frames);
+        const int t1 = setup.start_ms + static_cast<int>(length * (i + 1) / frames);
         if (surface) {
-            PaintGradient(*surface, i, spec.textured);
+            PaintGradient(*surface, i, setup.textured);
             SurfaceLock lock(*surface);
             if (!ExportWriteVideo(plugin, t0, FrameAccessOf(*surface)))
                 ++result.failed_writes;
         }
-        if (spec.audio) {
+        if (setup.audio) {
             const int bytes = ((t1 - t0) * kMakeSampleRate / 1000) * kMakeBytesPerFrame;
             slice.resize(static_cast<std::size_t>(bytes / 2));
             for (std::size_t k = 0; k < slice.size(); k += 2)

@@ -94,10 +94,10 @@ TEST_F(StreamoutEngine, LoadingTellsTheEngineWhereItsPartsAreAndCreatesIt) {
 }
 
 TEST_F(StreamoutEngine, MovieMakeCallsTheEngineInOrder) {
-    MakeSpec spec;
-    spec.output = folder_ / "movie.rm";
-    spec.fps = 2; // two frames of 500 ms
-    ASSERT_TRUE(RunMake(plugin(), spec).began);
+    MakeSpec setup;
+    setup.output = folder_ / "movie.rm";
+    setup.fps = 2; // two frames of 500 ms
+    ASSERT_TRUE(RunMake(plugin(), setup).began);
     const std::vector<std::string> expected = {
         "engine.3 GetPinEnumerator",
         "pins.3 First",
@@ -126,7 +126,7 @@ TEST_F(StreamoutEngine, MovieMakeCallsTheEngineInOrder) {
         "targets.9 SetAudioContent 2",
         "targets.5 RemoveAllTargetAudiences",
         "targets.3 AddTargetAudience 1",
-        "clip.8 SetOutputFilename " + spec.output,
+        "clip.8 SetOutputFilename " + setup.output,
         "engine.0 QueryInterface classfactory",
         "engine.0 QueryInterface metainfo",
         "meta.3 GetPropertySet",
@@ -160,11 +160,11 @@ TEST_F(StreamoutEngine, MovieMakeCallsTheEngineInOrder) {
 }
 
 TEST_F(StreamoutEngine, FramesGoOverAsPackedPixelsBottomRowFirst) {
-    MakeSpec spec;
-    spec.output = folder_ / "movie.rm";
-    spec.audio = false;
-    spec.fps = 1; // one frame
-    ASSERT_TRUE(RunMake(plugin(), spec).began);
+    MakeSpec setup;
+    setup.output = folder_ / "movie.rm";
+    setup.audio = false;
+    setup.fps = 1; // one frame
+    ASSERT_TRUE(RunMake(plugin(), setup).began);
     const std::vector<std::uint8_t> pixels = recorder_.LastVideo();
     ASSERT_EQ(pixels.size(), 230400u);
     const auto expect_pixel = [&](std::size_t at, int x, int y) {
@@ -180,11 +180,11 @@ TEST_F(StreamoutEngine, FramesGoOverAsPackedPixelsBottomRowFirst) {
 }
 
 TEST_F(StreamoutEngine, SoundOnlyMakePreparesNoPictures) {
-    MakeSpec spec;
-    spec.output = folder_ / "sound.ra";
-    spec.video = false;
-    spec.fps = 2;
-    ASSERT_TRUE(RunMake(plugin(), spec).began);
+    MakeSpec setup;
+    setup.output = folder_ / "sound.ra";
+    setup.video = false;
+    setup.fps = 2;
+    ASSERT_TRUE(RunMake(plugin(), setup).began);
     const std::vector<std::string> lines = recorder_.Lines();
     const auto has = [&](const std::string& text) {
         return std::any_of(lines.begin(), lines.end(),
@@ -200,11 +200,11 @@ TEST_F(StreamoutEngine, SoundOnlyMakePreparesNoPictures) {
 }
 
 TEST_F(StreamoutEngine, MetaTextsNotGivenAreNotSetAndTheSoftwareNameDefaults) {
-    MakeSpec spec;
-    spec.output = folder_ / "movie.rm";
-    spec.meta = {"", "", "", ""};
-    spec.fps = 1;
-    ASSERT_TRUE(RunMake(plugin(), spec).began);
+    MakeSpec setup;
+    setup.output = folder_ / "movie.rm";
+    setup.meta = {"", "", "", ""};
+    setup.fps = 1;
+    ASSERT_TRUE(RunMake(plugin(), setup).began);
     const std::vector<std::string> lines = recorder_.Lines();
     for (const char* absent : {"clip.12 ", "clip.14 ", "clip.16 "})
         EXPECT_TRUE(std::none_of(lines.begin(), lines.end(), [&](const std::string& l) {
