@@ -2,12 +2,11 @@
 
 #include <gtest/gtest.h>
 
-#include <QApplication>
-
 #include <atomic>
 #include <cstring>
 #include <filesystem>
 
+#include "../platform/qt_test_application.h"
 #include "../project/project_builder.h"
 #include "app/app_frame.h"
 #include "app/startup.h"
@@ -242,12 +241,7 @@ TEST(Clip, ResetEmptiesAndRestoresEveryDefault) {
 class WindowedRootTest : public ::testing::Test {
 protected:
     void SetUp() override {
-        if (!qApp) {
-            static int argc = 1;
-            static char name[] = "clip_test";
-            static char* argv[] = {name, nullptr};
-            new QApplication(argc, argv);
-        }
+        ASSERT_NE(EnsureTestApplication(), nullptr);
         root_dir_ = fs::temp_directory_path() /
                     ("vellum-clip-" + std::to_string(::getpid()) + "-" +
                      ::testing::UnitTest::GetInstance()->current_test_info()->name());

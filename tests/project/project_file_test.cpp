@@ -107,6 +107,17 @@ TEST_F(ProjectFileTest, FullProjectSurvivesSaveLoadSaveByteForByte) {
     EXPECT_NE(sub.clip(1)->generator(), nullptr);
     EXPECT_EQ(loaded.clip(3)->header().video_mute, 1);
     EXPECT_EQ(loaded.view().envelope_view, kEnvelopeOpacities);
+
+    // The same with a make strip that follows the arrangement.
+    loaded.header().auto_adjust_make_strip = 1;
+    loaded.Apply();
+    EXPECT_EQ(loaded.header().make_start, 0);
+    EXPECT_EQ(loaded.header().make_end, loaded.GetLength());
+    const std::vector<std::uint8_t> third = SaveToBytes(loaded);
+    Clip again(nullptr, nullptr, nullptr);
+    ASSERT_EQ(LoadFromBytes(again, third), 1);
+    EXPECT_TRUE(again.auto_adjust_make_strip());
+    EXPECT_TRUE(SaveToBytes(again) == third);
 }
 
 // Every record the reader takes comes back as the bytes the writer gave,
