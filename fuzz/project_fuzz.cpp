@@ -23,7 +23,9 @@ void Check(bool condition, const char* what) {
 }
 
 // Nothing the input names is opened: media paths in it are only strings.
-std::span<const vellum::MediaOpener> NoOpeners() { return {}; }
+std::span<const vellum::MediaOpener> NoOpeners() {
+    return {};
+}
 
 int LoadBytes(vellum::Clip& root, const uint8_t* data, size_t size) {
     std::vector<uint8_t> copy(data, data + size);

@@ -305,9 +305,13 @@ void Clip::SetGenerator(std::unique_ptr<UIControl> generator) {
     generator_ = std::move(generator);
 }
 
-Surface* Clip::frame_surface() const { return media_ ? media_->frame_surface() : nullptr; }
+Surface* Clip::frame_surface() const {
+    return media_ ? media_->frame_surface() : nullptr;
+}
 
-bool Clip::has_audio() const { return media_ && media_->has_audio(); }
+bool Clip::has_audio() const {
+    return media_ && media_->has_audio();
+}
 
 Surface* Clip::picture(int index) const {
     return index >= 0 && index < kPictureSurfaceCount ? pictures_[index].get() : nullptr;
@@ -334,10 +338,16 @@ bool Clip::CreatePictures(int width, int height) {
 
 // --- Saving and loading -----------------------------------------------------------
 
-int Clip::Save(std::FILE* stream) { return WriteClipRecord(stream, *this) ? 1 : 0; }
+int Clip::Save(std::FILE* stream) {
+    return WriteClipRecord(stream, *this) ? 1 : 0;
+}
 
-int Clip::Load(std::FILE* stream) { return ReadClipRecord(stream, *this) ? 1 : 0; }
+int Clip::Load(std::FILE* stream) {
+    return ReadClipRecord(stream, *this) ? 1 : 0;
+}
 
-Surface* Clip::GetSurface() { return work_surface_.get(); }
+Surface* Clip::GetSurface() {
+    return work_surface_.get();
+}
 
 } // namespace vellum

@@ -43,14 +43,14 @@ UIControl* ClipControls::find(int id) {
 
 Rect ClipControls::Layout(const Rect& area) {
     const int usable_bottom = StatusBandRect(area).top;
-    const int per_row =
-        std::max(1, (area.width() + kButtonGap) / (kButtonWidth + kButtonGap));
+    const int per_row = std::max(1, (area.width() + kButtonGap) / (kButtonWidth + kButtonGap));
     const int rows = (kClipControlCount + per_row - 1) / per_row;
     const int top = std::max(area.top, usable_bottom - rows * (kButtonHeight + kButtonGap));
     for (int i = 0; i < kClipControlCount; ++i) {
         const int left = area.left + (i % per_row) * (kButtonWidth + kButtonGap);
         const int y = top + (i / per_row) * (kButtonHeight + kButtonGap);
-        controls_[i].set_rect(Intersect(Rect{left, y, left + kButtonWidth, y + kButtonHeight}, area));
+        controls_[i].set_rect(
+            Intersect(Rect{left, y, left + kButtonWidth, y + kButtonHeight}, area));
     }
     return Rect{area.left, top, area.right, std::max(top, usable_bottom)};
 }

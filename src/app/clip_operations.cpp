@@ -24,7 +24,9 @@ bool Clip::ShowStatus(std::string_view text, const Rect& where) {
     return false;
 }
 
-bool Clip::ShowStatusById(int id, const Rect& where) { return ShowStatus(StringById(id), where); }
+bool Clip::ShowStatusById(int id, const Rect& where) {
+    return ShowStatus(StringById(id), where);
+}
 
 void Clip::UpdateHover(uint32_t message, uint32_t now_ms) {
     if (!status_messages_on_) {
@@ -211,8 +213,7 @@ ResultFlags Clip::Undo() {
     return kResultHandled;
 }
 
-ResultFlags Clip::ItemMessage(MainWindow* window, uint32_t message, int x, int y,
-                              WParam wparam) {
+ResultFlags Clip::ItemMessage(MainWindow* window, uint32_t message, int x, int y, WParam wparam) {
     // Input is where the interface thread's edits begin. While a job runs
     // that the user may stop, the wait would last the whole job; the handlers
     // then change nothing a job reads.

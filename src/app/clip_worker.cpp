@@ -12,9 +12,13 @@ constexpr int kIdsDone = 220;
 
 } // namespace
 
-int WorkerCallback(int command, Clip* root) { return root ? root->HandleWorkerCommand(command) : 0; }
+int WorkerCallback(int command, Clip* root) {
+    return root ? root->HandleWorkerCommand(command) : 0;
+}
 
-bool Clip::WaitWorkerIdle() { return worker_ ? worker_->WaitIdle() : false; }
+bool Clip::WaitWorkerIdle() {
+    return worker_ ? worker_->WaitIdle() : false;
+}
 
 void Clip::HoldWorker() {
     WaitWorkerIdle();

@@ -20,7 +20,9 @@ void LowerThisThreadsPriority() {
     ::setpriority(PRIO_PROCESS, tid, kBelowNormalNice);
 }
 
-void Sleep(int ms) { std::this_thread::sleep_for(std::chrono::milliseconds(ms)); }
+void Sleep(int ms) {
+    std::this_thread::sleep_for(std::chrono::milliseconds(ms));
+}
 
 } // namespace
 
@@ -32,7 +34,9 @@ WorkerThread::WorkerThread(Handler handler) : handler_(std::move(handler)) {
     }
 }
 
-WorkerThread::~WorkerThread() { Stop(); }
+WorkerThread::~WorkerThread() {
+    Stop();
+}
 
 bool WorkerThread::on_worker_thread() const {
     return thread_.joinable() && std::this_thread::get_id() == thread_.get_id();

@@ -28,9 +28,9 @@ inline constexpr std::size_t kTempoGridBytes = 24;
 inline constexpr std::int32_t kPictureReadMark = 10000;
 
 struct ClipHeader {
-    std::int32_t block_size;            // kClipHeaderBytes
-    char name[256];                     // file name part, or the type's caption
-    char media_path[260];               // full path or URL; the project path on the root
+    std::int32_t block_size; // kClipHeaderBytes
+    char name[256];          // file name part, or the type's caption
+    char media_path[260];    // full path or URL; the project path on the root
     std::int32_t start;
     std::int32_t length;
     std::int32_t offset;
@@ -38,12 +38,12 @@ struct ClipHeader {
     std::int32_t view_start;
     std::int32_t make_start;
     std::int32_t make_end;
-    std::int32_t picture_read;          // kPictureReadMark once the picture was read
-    std::int32_t track;                 // lane in the parent's view, 0 = top
+    std::int32_t picture_read; // kPictureReadMark once the picture was read
+    std::int32_t track;        // lane in the parent's view, 0 = top
     std::int32_t audio_mute;
     std::int32_t video_mute;
-    std::int32_t child_count;           // the fields to audio_effect_types are
-    std::int32_t arrangement;           // filled in when saving
+    std::int32_t child_count; // the fields to audio_effect_types are
+    std::int32_t arrangement; // filled in when saving
     std::int32_t video_effect_count;
     std::int32_t audio_effect_count;
     std::int32_t audio_effect_types[kMaxEffectsPerList];
@@ -51,14 +51,14 @@ struct ClipHeader {
     std::uint8_t unused_1092[4];
     std::uint8_t tempo_grid[kTempoGridBytes]; // TempoGrid::Store's image
     std::int32_t locators[kLocatorCount];
-    std::int32_t audio_master_index;    // -1 when none (filled in when saving)
+    std::int32_t audio_master_index; // -1 when none (filled in when saving)
     std::uint8_t unused_1156[4];
-    std::int32_t video_format;          // string id (VideoFormatById)
-    std::int32_t frame_rate;            // string id (FrameRateById)
+    std::int32_t video_format; // string id (VideoFormatById)
+    std::int32_t frame_rate;   // string id (FrameRateById)
     std::uint8_t unused_1168[4];
     std::uint8_t auto_adjust_make_strip; // 1: the make strip covers the whole arrangement
     std::uint8_t unused_1173[3];
-    std::int32_t clip_type;             // the clip's id (filled in when saving)
+    std::int32_t clip_type; // the clip's id (filled in when saving)
     char title[256];
     char author[256];
     char copyright[256];
@@ -110,8 +110,7 @@ ClipHeader DecodeClipHeader(std::span<const std::uint8_t, kClipHeaderBytes> imag
 
 // A fixed text field's content, up to its first NUL (or the whole field when
 // a damaged file left none).
-template <std::size_t N>
-std::string HeaderText(const char (&field)[N]) {
+template <std::size_t N> std::string HeaderText(const char (&field)[N]) {
     std::size_t n = 0;
     while (n < N && field[n] != '\0')
         ++n;
@@ -120,8 +119,7 @@ std::string HeaderText(const char (&field)[N]) {
 
 // Stores text with its NUL; false, leaving the field as it was, when the text
 // needs more than N - 1 bytes.
-template <std::size_t N>
-bool SetHeaderText(char (&field)[N], std::string_view text) {
+template <std::size_t N> bool SetHeaderText(char (&field)[N], std::string_view text) {
     if (text.size() >= N)
         return false;
     std::size_t i = 0;

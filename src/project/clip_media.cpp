@@ -37,7 +37,9 @@ private:
 
 constexpr MediaOpener kProgramOpeners[] = {OpenWithMediaReaders};
 
-std::span<const MediaOpener> ProgramOpeners() { return kProgramOpeners; }
+std::span<const MediaOpener> ProgramOpeners() {
+    return kProgramOpeners;
+}
 
 std::optional<std::span<const MediaOpener>>& Override() {
     static std::optional<std::span<const MediaOpener>> openers;
@@ -50,9 +52,13 @@ std::span<const MediaOpener> MediaOpeners() {
     return Override() ? *Override() : ProgramOpeners();
 }
 
-void SetMediaOpeners(std::span<const MediaOpener> openers) { Override() = openers; }
+void SetMediaOpeners(std::span<const MediaOpener> openers) {
+    Override() = openers;
+}
 
-void RestoreMediaOpeners() { Override().reset(); }
+void RestoreMediaOpeners() {
+    Override().reset();
+}
 
 std::unique_ptr<ClipMedia> OpenWithMediaReaders(const std::string& path) {
     std::unique_ptr<MediaSource> source = OpenMediaFile(path);

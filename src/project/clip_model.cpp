@@ -55,7 +55,9 @@ int GlobalStart(const Clip& clip) {
     return ClampToInt(sum);
 }
 
-int End(const Clip& clip) { return ClampToInt(EndOf(clip)); }
+int End(const Clip& clip) {
+    return ClampToInt(EndOf(clip));
+}
 
 bool SetVideoFormat(Clip& clip, int format_id) {
     if (!clip.is_arrangement())

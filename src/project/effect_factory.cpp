@@ -24,11 +24,17 @@ EffectFactories& Factories() {
 
 } // namespace
 
-const EffectFactories& CurrentEffectFactories() { return Factories(); }
+const EffectFactories& CurrentEffectFactories() {
+    return Factories();
+}
 
-void SetEffectFactories(const EffectFactories& factories) { Factories() = factories; }
+void SetEffectFactories(const EffectFactories& factories) {
+    Factories() = factories;
+}
 
-void RestoreEffectFactories() { Factories() = kProgramFactories; }
+void RestoreEffectFactories() {
+    Factories() = kProgramFactories;
+}
 
 std::unique_ptr<VarItem> CreateVideoEffect(int type_id, VarItem& owner) {
     const auto make = Factories().video;

@@ -135,8 +135,8 @@ bool OpenMedia(Clip& clip, const std::string& stored_path) {
     if (Surface* frame = clip.frame_surface())
         clip.set_frame_rect(Rect{0, 0, frame->width(), frame->height()});
     // A still picture has no time of its own to map.
-    const bool timed = opened.has_audio() ||
-                       (clip.frame_surface() && opened.kind() != ClipMedia::Kind::Picture);
+    const bool timed =
+        opened.has_audio() || (clip.frame_surface() && opened.kind() != ClipMedia::Kind::Picture);
     RegisterMediaClipVariables(clip, timed);
     if (timed)
         InitTimeMapper(clip, opened.duration_ms());

@@ -105,7 +105,9 @@ std::string EnsureProjectExtension(std::string_view path) {
     return std::string(path) + kProjectExtension;
 }
 
-std::string ProjectPath(const Clip& root) { return HeaderText(root.header().media_path); }
+std::string ProjectPath(const Clip& root) {
+    return HeaderText(root.header().media_path);
+}
 
 bool ConfirmApply(Clip& root) {
     if (!root.dirty())
@@ -200,7 +202,9 @@ bool SaveProject(Clip& root) {
     return SaveProjectTo(root, path);
 }
 
-bool SaveProjectAs(Clip& root) { return ConfirmApply(root) && RunSaveAsDialog(root); }
+bool SaveProjectAs(Clip& root) {
+    return ConfirmApply(root) && RunSaveAsDialog(root);
+}
 
 bool RevertToSaved(Clip& root) {
     const std::string path = ProjectPath(root);

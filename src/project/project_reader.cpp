@@ -30,7 +30,9 @@ enum class Outcome {
     kNoHeader,
 };
 
-Outcome Worse(Outcome a, Outcome b) { return static_cast<int>(a) > static_cast<int>(b) ? a : b; }
+Outcome Worse(Outcome a, Outcome b) {
+    return static_cast<int>(a) > static_cast<int>(b) ? a : b;
+}
 
 using EffectMaker = std::unique_ptr<VarItem> (*)(int, VarItem&);
 using EffectAppender = bool (Clip::*)(std::unique_ptr<VarItem>);
@@ -39,9 +41,8 @@ std::unique_ptr<ClipHeader> ReadHeader(std::FILE* stream) {
     std::vector<std::uint8_t> image(kClipHeaderBytes);
     if (!ReadSizedBlock(stream, image))
         return nullptr;
-    return std::make_unique<ClipHeader>(
-        DecodeClipHeader(std::span<const std::uint8_t, kClipHeaderBytes>(image.data(),
-                                                                         kClipHeaderBytes)));
+    return std::make_unique<ClipHeader>(DecodeClipHeader(
+        std::span<const std::uint8_t, kClipHeaderBytes>(image.data(), kClipHeaderBytes)));
 }
 
 // Step 4: what the clip is, by its type.
@@ -143,14 +144,14 @@ Outcome ReadBody(std::FILE* stream, Clip& clip, const ClipHeader& work, int dept
     clip.SetStart(work.start);
     clip.RestoreOffset(work.offset);
 
-    outcome = Worse(outcome, ReadEffects(stream, clip, work.video_effect_count,
-                                         work.video_effect_types, CreateVideoEffect,
-                                         &Clip::AppendVideoEffect));
+    outcome =
+        Worse(outcome, ReadEffects(stream, clip, work.video_effect_count, work.video_effect_types,
+                                   CreateVideoEffect, &Clip::AppendVideoEffect));
     if (outcome == Outcome::kBroken)
         return outcome;
-    outcome = Worse(outcome, ReadEffects(stream, clip, work.audio_effect_count,
-                                         work.audio_effect_types, CreateAudioEffect,
-                                         &Clip::AppendAudioEffect));
+    outcome =
+        Worse(outcome, ReadEffects(stream, clip, work.audio_effect_count, work.audio_effect_types,
+                                   CreateAudioEffect, &Clip::AppendAudioEffect));
     if (outcome == Outcome::kBroken || !clip.is_arrangement())
         return outcome;
     return Worse(outcome, ReadChildren(stream, clip, work, depth));

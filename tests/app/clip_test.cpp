@@ -24,7 +24,9 @@ namespace {
 namespace fs = std::filesystem;
 
 std::atomic<int> g_previews{0};
-void CountPreview(Clip&) { g_previews.fetch_add(1); }
+void CountPreview(Clip&) {
+    g_previews.fetch_add(1);
+}
 
 // Waits until the worker has run what was posted.
 void Settle(Clip& root) {

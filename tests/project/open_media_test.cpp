@@ -88,8 +88,8 @@ TEST_F(OpenMediaTest, MissingFileFoundInTheMediaFolderIsOfferedFirst) {
     const auto questions = desktop_.questions();
     ASSERT_EQ(questions.size(), 1u);
     EXPECT_EQ(questions[0].caption, "Question");
-    EXPECT_EQ(questions[0].text, "Do you want to load \n \"" + candidate + "\"\n  Instead of \n " +
-                                     stored);
+    EXPECT_EQ(questions[0].text,
+              "Do you want to load \n \"" + candidate + "\"\n  Instead of \n " + stored);
 }
 
 TEST_F(OpenMediaTest, LocatingAMissingFile) {

@@ -37,11 +37,11 @@ TEST_F(ProjectFileTest, EmptyProjectIsOneHeaderAndAnEmptyVariableTable) {
     const std::vector<std::uint8_t> bytes = SaveToBytes(root);
     ASSERT_EQ(bytes.size(), kHeader + kTableHeaderBytes);
     EXPECT_EQ(I32At(bytes, 0), 5800);
-    EXPECT_EQ(I32At(bytes, 564), 0);           // children
-    EXPECT_EQ(I32At(bytes, 568), 1);           // the root is an arrangement
-    EXPECT_EQ(I32At(bytes, 1152), -1);         // no audio master
+    EXPECT_EQ(I32At(bytes, 564), 0);            // children
+    EXPECT_EQ(I32At(bytes, 568), 1);            // the root is an arrangement
+    EXPECT_EQ(I32At(bytes, 1152), -1);          // no audio master
     EXPECT_EQ(I32At(bytes, 1176), kRootClipId); // its type
-    EXPECT_EQ(bytes[1172], 1);                 // auto adjust make strip
+    EXPECT_EQ(bytes[1172], 1);                  // auto adjust make strip
     EXPECT_EQ(I32At(bytes, kHeader), 8);
     EXPECT_EQ(I32At(bytes, kHeader + 4), 0);
 }
@@ -73,7 +73,8 @@ TEST_F(ProjectFileTest, FullProjectSurvivesSaveLoadSaveByteForByte) {
     const std::vector<std::uint8_t> second = SaveToBytes(loaded);
     ASSERT_EQ(first.size(), second.size());
     const auto diff = std::mismatch(first.begin(), first.end(), second.begin());
-    EXPECT_EQ(diff.first, first.end()) << "first difference at byte " << (diff.first - first.begin());
+    EXPECT_EQ(diff.first, first.end())
+        << "first difference at byte " << (diff.first - first.begin());
 
     // What came back, beyond the bytes.
     ASSERT_EQ(loaded.clip_count(), 4);
@@ -281,8 +282,7 @@ TEST_F(ProjectFileTest, MissingMediaKeepsItsClipAndKeyFramesForTheNextSave) {
     Clip loaded(nullptr, nullptr, nullptr);
     EXPECT_EQ(LoadFromBytes(loaded, first), 0);
     ASSERT_EQ(desktop_.questions().size(), 1u);
-    EXPECT_EQ(desktop_.questions()[0].text,
-              "\"" + gone + "\"\n\nDo you want to locate this file?");
+    EXPECT_EQ(desktop_.questions()[0].text, "\"" + gone + "\"\n\nDo you want to locate this file?");
     ASSERT_EQ(loaded.clip_count(), 1);
     const Clip& kept = *loaded.clip(0);
     EXPECT_EQ(HeaderText(kept.header().media_path), gone);
