@@ -434,8 +434,13 @@ bool MediaWriter::WriteVideo(const std::uint8_t* first_row, std::ptrdiff_t row_s
     const AVPixelFormat input = layout == PixelLayout::kBgra ? AV_PIX_FMT_BGRA : AV_PIX_FMT_BGR24;
     AVCodecContext& c = *s.video;
     if (!s.scaler || s.scaler_input != input) {
+        // At the same size only the colour planes are halved, which a
+        // bilinear filter does as well as a bicubic one at less than half the
+        // time (the conversion is a fair share of encoding a frame).
+        const bool same_size = s.input_width == c.width && s.input_height == c.height;
         s.scaler.reset(sws_getContext(s.input_width, s.input_height, input, c.width, c.height,
-                                      c.pix_fmt, SWS_BICUBIC, nullptr, nullptr, nullptr));
+                                      c.pix_fmt, same_size ? SWS_BILINEAR : SWS_BICUBIC, nullptr,
+                                      nullptr, nullptr));
         s.scaler_input = input;
         if (!s.scaler)
             return Fail("cannot convert the pictures");

@@ -15,6 +15,7 @@
 #include "mediaout_formats.h"
 #include "options_dialog.h"
 #include "png_sequence.h"
+#include "saved_options.h"
 
 namespace vellum::mediaout {
 
@@ -29,7 +30,7 @@ constexpr int kPngCompression[kQualityCount] = {1, 6, 9};
 
 class MediaOutPlugin : public ExportPlugin {
 public:
-    MediaOutPlugin() {
+    MediaOutPlugin() : options_(LoadSavedOptions()) {
         InitExportPlugin(this, &ExportPluginTable<MediaOutPlugin>::kTable);
         display_name = kDisplayName;
     }
@@ -104,6 +105,7 @@ public:
         if (dialog.exec() != QDialog::Accepted)
             return false;
         options_ = dialog.options();
+        SaveOptions(options_);
         chosen_in_dialog_ = true;
         return true;
     }

@@ -49,7 +49,7 @@ VideoSettings VideoSettingsFor(Format format, Quality quality) {
     VideoSettings v;
     switch (format) {
     case Format::kMp4: {
-        static constexpr const char* kPreset[] = {"veryfast", "fast", "slow"};
+        static constexpr const char* kPreset[] = {"ultrafast", "fast", "slow"};
         static constexpr const char* kCrf[] = {"28", "23", "18"};
         v.encoder = "libx264";
         v.pixel_format = "yuv420p";
@@ -69,7 +69,7 @@ VideoSettings VideoSettingsFor(Format format, Quality quality) {
         break;
     }
     case Format::kAvi: {
-        static constexpr int kQuantizer[] = {8, 4, 2};
+        static constexpr int kQuantizer[] = {6, 3, 2};
         v.encoder = "mjpeg";
         v.pixel_format = "yuvj420p";
         v.fixed_quantizer = kQuantizer[q];

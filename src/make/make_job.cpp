@@ -6,9 +6,11 @@
 #include <memory>
 #include <mutex>
 #include <new>
+#include <optional>
 
 #include "app/clip.h"
 #include "make/export_job.h"
+#include "make/frame_output.h"
 #include "platform/surface.h"
 #include "project/clip_media.h"
 #include "render/audio_mix.h"
@@ -96,6 +98,49 @@ void FindMakeContent(const Clip& arrangement, bool* audio_present, bool* video_p
     FindContentBelow(arrangement, audio_present, video_present, 0);
 }
 
+namespace {
+
+// What the frame loop draws into: the make picture and sound block of each
+// hand-over slot. The overlapped make has its own two pictures, since the
+// root's make picture doubles as the compositor's scratch surface.
+struct MakeBuffers {
+    std::unique_ptr<Surface> own_pictures[FrameHandover::kSlots];
+    Surface* pictures[FrameHandover::kSlots] = {};
+    std::unique_ptr<std::int16_t[]> audio;
+    int slots = 1;
+
+    std::int16_t* audio_of(int slot) {
+        return audio ? audio.get() + static_cast<std::size_t>(slot) * kMakeAudioOutputBytes / 2
+                     : nullptr;
+    }
+};
+
+// Without the memory for a second slot the make runs on one thread; without
+// the memory for sound it goes on silent.
+void AllocateBuffers(Clip& root, const MakeSettings& settings, bool video, MakeBuffers* buffers) {
+    Surface* output = root.picture(kPictureOutput);
+    buffers->pictures[0] = root.picture(kPictureMake);
+    if (settings.pipelined) {
+        buffers->slots = FrameHandover::kSlots;
+        for (int i = 0; i < FrameHandover::kSlots && video; ++i) {
+            buffers->own_pictures[i] = Surface::Create(output->width(), output->height());
+            buffers->pictures[i] = buffers->own_pictures[i].get();
+            if (!buffers->pictures[i]) {
+                buffers->slots = 1;
+                buffers->pictures[0] = root.picture(kPictureMake);
+                break;
+            }
+        }
+    }
+    if (settings.audio_present) {
+        const std::size_t samples =
+            static_cast<std::size_t>(buffers->slots) * kMakeAudioOutputBytes / 2;
+        buffers->audio.reset(new (std::nothrow) std::int16_t[samples]());
+    }
+}
+
+} // namespace
+
 MakeResult RunMake(Clip& root, const MakeSettings& settings, MakeProgressSink progress,
                    void* progress_context) {
     MakeResult result;
@@ -110,23 +155,18 @@ MakeResult RunMake(Clip& root, const MakeSettings& settings, MakeProgressSink pr
     result.frames = frames;
 
     Surface* output = root.picture(kPictureOutput);
-    Surface* make_picture = root.picture(kPictureMake);
-    const bool video = settings.video_present && output && make_picture;
-
-    // Without the memory the make goes on silent.
-    std::unique_ptr<std::int16_t[]> audio;
+    const bool video = settings.video_present && output && root.picture(kPictureMake);
+    MakeBuffers buffers;
+    AllocateBuffers(root, settings, video, &buffers);
     AudioMixer mixer;
-    if (settings.audio_present) {
-        audio.reset(new (std::nothrow) std::int16_t[kMakeAudioOutputBytes / 2]());
-        // Frame periods differ by at most a millisecond.
-        if (audio && frames > 0)
-            mixer.Prepare(root, MakeFrameTime(0, length, frames, 1) + 1);
-    }
+    // Frame periods differ by at most a millisecond.
+    if (buffers.audio && frames > 0)
+        mixer.Prepare(root, MakeFrameTime(0, length, frames, 1) + 1);
 
     ExportJob job;
     job.output_file = settings.output_file;
     job.video_present = video;
-    job.audio_present = audio != nullptr;
+    job.audio_present = buffers.audio != nullptr;
     job.width = output ? output->width() : 0;
     job.height = output ? output->height() : 0;
     job.frames_per_second = settings.frames_per_second;
@@ -144,38 +184,38 @@ MakeResult RunMake(Clip& root, const MakeSettings& settings, MakeProgressSink pr
 
     result.begun = ExportBegin(plugin, settings.owner_window);
     if (result.begun) {
+        FrameWriter writer(plugin, root, result, frames, progress, progress_context);
+        std::optional<FrameHandover> handover;
+        if (buffers.slots > 1 && frames > 1)
+            handover.emplace(writer);
         for (int i = 0; i < frames && !root.stop_requested(); ++i) {
             const int t0 = MakeFrameTime(start, length, frames, i);
             const int t1 = MakeFrameTime(start, length, frames, i + 1);
+            const int slot = handover ? handover->Acquire() : 0;
             root.SetTime(t0);
+            MakeFrame frame;
+            frame.t0 = t0;
             if (video) {
                 composite_arrangement(root);
-                copy(*output, *make_picture);
-                if (!make_picture->lock()) {
-                    root.set_stop_request(true);
-                } else {
-                    if (!ExportWriteVideo(plugin, t0, FrameAccessOf(*make_picture)))
-                        ++result.write_failures;
-                    make_picture->unlock();
-                    result.made = true;
-                }
+                frame.picture = buffers.pictures[slot];
+                copy(*output, *frame.picture);
             }
-            if (audio) {
+            if (std::int16_t* audio = buffers.audio_of(slot)) {
                 // Periods stay under two seconds at any rate of 1 fps or more;
                 // the bound keeps a stranger rate inside the block too.
                 const int span = std::min(t1 - t0, kMakeAudioOutputMs);
-                const int bytes = MakeAudioBytes(t0, t0 + span);
-                std::memset(audio.get(), 0, static_cast<std::size_t>(bytes));
-                mixer.MixArrangement(root, t0, span, audio.get());
-                if (!ExportWriteAudio(plugin, t0,
-                                      reinterpret_cast<const std::uint8_t*>(audio.get()), bytes))
-                    ++result.write_failures;
-                result.made = true;
+                frame.audio = audio;
+                frame.audio_bytes = MakeAudioBytes(t0, t0 + span);
+                std::memset(audio, 0, static_cast<std::size_t>(frame.audio_bytes));
+                mixer.MixArrangement(root, t0, span, audio);
             }
-            result.frames_done = i + 1;
-            if (progress)
-                progress(progress_context, i + 1, frames);
+            if (handover)
+                handover->Publish(slot, frame);
+            else if (!writer.Write(frame))
+                break;
         }
+        if (handover)
+            handover->Finish();
         result.stopped = result.frames_done < frames;
         result.ended_well = plugin.operations->end(&plugin) != 0;
     }

@@ -5,8 +5,10 @@
 // RunMake is the whole job. The worker runs it for command 4 with what the
 // interface thread prepared (SetPendingMake before the post); the command
 // line runs it directly. Everything it needs is allocated before the frame
-// loop: the composite goes to the root's own surfaces and the audio of each
-// frame period into one block made up front.
+// loop: the composite goes to the root's own output surface, then into one of
+// the make pictures, and the audio of each frame period into a block made up
+// front (one of each, or one per hand-over slot when the plug-in writes on
+// its own thread).
 //
 // Threads: whichever thread runs it owns the tree for the run (the worker,
 // with the interface thread waiting for it to be idle).
@@ -33,9 +35,13 @@ struct MakeSettings {
     int end_ms = 0;
     int frames_per_second = 15;
     void* owner_window = nullptr; // the main QWidget, or none headless
+    // The plug-in encodes frame n on a thread of its own while frame n + 1
+    // is composited; the file is the same as without.
+    bool pipelined = true;
 };
 
-// Told after every frame period: frames done and the frames of the make.
+// Told after every frame period the plug-in was given (on the thread that
+// gave it): frames done and the frames of the make.
 using MakeProgressSink = void (*)(void* context, int done, int total);
 
 struct MakeResult {

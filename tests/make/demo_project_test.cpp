@@ -7,6 +7,8 @@
 
 #include <cstdio>
 #include <cstdlib>
+#include <fstream>
+#include <iterator>
 #include <memory>
 #include <string>
 
@@ -15,6 +17,7 @@
 #include "make/export_job.h"
 #include "make/make_job.h"
 #include "make/plugin_interface.h"
+#include "make/plugin_loader.h"
 #include "project/clip_header.h"
 #include "project/clip_model.h"
 #include "project/effect_factory.h"
@@ -100,12 +103,23 @@ struct CountingExport : ExportPlugin {
     std::uint64_t last = 0;
 };
 
-void CheckMakes(const std::string& path) {
+const std::string kBundledDemo = std::string(VELLUM_FIXTURES) + "/../../data/samps/demo.vpr";
+
+void LoadProject(const std::string& path, Clip& root) {
     std::FILE* f = std::fopen(path.c_str(), "rb");
     ASSERT_NE(f, nullptr) << path;
-    Clip root(nullptr, nullptr, nullptr);
     ASSERT_EQ(root.Load(f), 1);
     std::fclose(f);
+}
+
+std::string FileBytes(const std::string& path) {
+    std::ifstream in(path, std::ios::binary);
+    return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+}
+
+void CheckMakes(const std::string& path) {
+    Clip root(nullptr, nullptr, nullptr);
+    LoadProject(path, root);
     EXPECT_EQ(root.clip_count(), 3);
     EXPECT_EQ(root.GetLength(), kDemoLength);
     bool audio = false;
@@ -137,7 +151,38 @@ TEST(DemoProject, AFreshDemoLoadsAndMakes) {
 }
 
 TEST(DemoProject, TheBundledDemoLoadsAndMakes) {
-    CheckMakes(std::string(VELLUM_FIXTURES) + "/../../data/samps/demo.vpr");
+    CheckMakes(kBundledDemo);
+}
+
+// Encoding overlapped with compositing must not change a byte of the file.
+TEST(DemoProject, BothMakeModesWriteTheSameFile) {
+    testing_support::ScratchFolder folder;
+    Clip root(nullptr, nullptr, nullptr);
+    LoadProject(kBundledDemo, root);
+    PluginLists plugins;
+    ASSERT_TRUE(plugins.LoadPlugin(std::string(VELLUM_PLUGINS) + "mediaout.so"));
+    ASSERT_FALSE(plugins.exports().empty());
+    bool audio = false;
+    bool video = false;
+    FindMakeContent(root, &audio, &video);
+
+    std::string files[2];
+    for (const bool pipelined : {false, true}) {
+        MakeSettings s;
+        s.plugin = plugins.exports()[0].instance;
+        s.output_file = folder / (pipelined ? "overlapped.avi" : "one-thread.avi");
+        s.video_present = video;
+        s.audio_present = audio;
+        s.end_ms = 2000;
+        s.frames_per_second = 15;
+        s.pipelined = pipelined;
+        const MakeResult r = RunMake(root, s);
+        ASSERT_TRUE(r.made && r.ended_well && r.write_failures == 0);
+        EXPECT_EQ(r.frames_done, 30);
+        files[pipelined] = FileBytes(s.output_file);
+    }
+    EXPECT_GT(files[0].size(), 10000u);
+    EXPECT_TRUE(files[0] == files[1]) << "the files differ";
 }
 
 } // namespace

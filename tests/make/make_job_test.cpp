@@ -145,14 +145,27 @@ TEST_F(Make, AStripShorterThanAFrameMakesNothingButStillEnds) {
 }
 
 TEST_F(Make, AStopEndsTheLoopAndEndStillRuns) {
-    plugin_.stop_root = &root_;
-    plugin_.stop_after = 3;
-    const MakeResult r = RunMake(root_, Settings(0, 1000, 15, true, false));
-    EXPECT_TRUE(r.stopped);
-    EXPECT_TRUE(r.made);
-    EXPECT_EQ(plugin_.video_times.size(), 3u);
-    EXPECT_EQ(plugin_.ends, 1);
-    EXPECT_FALSE(root_.making());
+    // Overlapped, the make has drawn ahead when the stop comes; what it drew
+    // beyond the stop must not reach the file either.
+    for (const bool pipelined : {false, true}) {
+        SCOPED_TRACE(pipelined ? "overlapped" : "one thread");
+        RecordingExport plugin;
+        plugin.stop_root = &root_;
+        plugin.stop_after = 3;
+        MakeSettings s = Settings(0, 1000, 15, true, true);
+        s.plugin = &plugin;
+        s.pipelined = pipelined;
+        root_.set_stop_request(false);
+        const MakeResult r = RunMake(root_, s);
+        EXPECT_TRUE(r.stopped);
+        EXPECT_TRUE(r.made);
+        EXPECT_EQ(r.frames_done, 3);
+        EXPECT_EQ(plugin.video_times, (std::vector<int>{0, 66, 133}));
+        EXPECT_EQ(plugin.audio_times, plugin.video_times);
+        EXPECT_EQ(plugin.ends, 1);
+        EXPECT_FALSE(root_.making());
+    }
+    root_.set_stop_request(false);
 }
 
 TEST_F(Make, AudioOnlyLocksNoPicture) {
@@ -172,8 +185,11 @@ TEST_F(Make, TheLongestFramePeriodFitsTheAudioBlock) {
 }
 
 TEST_F(Make, ALostMakePictureStopsAfterThatFrame) {
+    // The root's make picture is the one the make on a single thread hands over.
     root_.picture(3)->set_lost(true);
-    const MakeResult r = RunMake(root_, Settings(0, 1000, 15, true, true));
+    MakeSettings s = Settings(0, 1000, 15, true, true);
+    s.pipelined = false;
+    const MakeResult r = RunMake(root_, s);
     root_.picture(3)->set_lost(false);
     EXPECT_TRUE(r.stopped);
     EXPECT_TRUE(plugin_.video_times.empty());

@@ -1,0 +1,63 @@
+#pragma once
+// Reference arrangement W1: a 720 x 576 output at 25 fps, 10 seconds; on the
+// deepest layer a full-frame clip; above it a clip scaled to 360 x 288 at the
+// top left at 50 % opacity; on top a clip scaled to 360 x 288 at the bottom
+// right with an RGB key on pure green (tolerances 0.3).
+//
+// The caller appends the three clips with their media (deepest first); this
+// sets the root and places and keys them.
+
+#include <memory>
+
+#include "app/clip.h"
+#include "project/clip_header.h"
+#include "project/clip_model.h"
+#include "project/effect_factory.h"
+#include "render/effect.h"
+#include "render/effect_factory.h"
+#include "render/tree/compositor.h"
+
+namespace vellum::bench {
+
+inline constexpr int kW1Width = 720;
+inline constexpr int kW1Height = 576;
+inline constexpr int kW1LengthMs = 10000;
+inline constexpr int kW1Fps = 25;
+
+inline void SetW1Rect(VarItem& item, int first_id, double l, double t, double r, double b) {
+    item.variables().set_value(first_id, 0, l);
+    item.variables().set_value(first_id + 1, 0, t);
+    item.variables().set_value(first_id + 2, 0, r);
+    item.variables().set_value(first_id + 3, 0, b);
+}
+
+inline void SetUpW1Root(Clip& root, int length_ms = kW1LengthMs) {
+    constexpr int kPalFormat = 320; // 720 x 576
+    constexpr int k25Fps = 135;
+    SetVideoFormat(root, kPalFormat);
+    SetFrameRate(root, k25Fps);
+    root.SetRange(0, length_ms);
+}
+
+inline void ArrangeW1(Clip& background, Clip& half, Clip& keyed, int length_ms = kW1LengthMs) {
+    background.header().track = 2;
+    half.header().track = 1;
+    keyed.header().track = 0;
+    for (Clip* clip : {&background, &half, &keyed})
+        clip->SetRange(0, length_ms);
+
+    SetW1Rect(half, kVarDestinationLeft, 0, 0, 0.5, 0.5);
+    half.variables().set_value(kVarPreEffectOpacity, 0, -0.5); // alpha 255 - 128
+
+    SetW1Rect(keyed, kVarDestinationLeft, 0.5, 0.5, 1, 1);
+    std::unique_ptr<VarItem> key = CreateVideoEffect(effect_type::kRgbKey, keyed);
+    VariableTable& k = key->variables();
+    k.set_value(kVarKeyRed, 0, 0);
+    k.set_value(kVarKeyGreen, 0, 1);
+    k.set_value(kVarKeyBlue, 0, 0);
+    for (int id : {42, 43, 44}) // red, green and blue tolerance
+        k.set_value(id, 0, 0.3);
+    keyed.AppendVideoEffect(std::move(key));
+}
+
+} // namespace vellum::bench

@@ -1,0 +1,127 @@
+// The make of arrangement W1 from three H.264 clips into a file: MJPEG AVI
+// at quantizer 3 ("Good") and H.264 MP4 with x264's ultrafast preset
+// ("Draft"), each made once with the picture handed to the plug-in on the
+// make's own thread and once with the encoding overlapped with compositing
+// the next frame.
+//
+// The clips come from $VELLUM_W1_CLIPS (bg.mp4, c2.mp4, c3.mp4, 720 x 576,
+// 25 fps, at least 10 s); the files made go to $VELLUM_W1_OUT when it is set,
+// named <format>-<mode>.<ext>, so that both modes can be compared byte for
+// byte. bench/w1_make_ffmpeg.sh prepares all of it and runs FFmpeg beside.
+
+#include <benchmark/benchmark.h>
+
+#include <QSettings>
+#include <cstdlib>
+#include <filesystem>
+#include <memory>
+#include <string>
+#include <unistd.h>
+
+#include "app/clip.h"
+#include "make/make_job.h"
+#include "make/plugin_loader.h"
+#include "platform/paths.h"
+#include "project/open_media.h"
+#include "w1_arrangement.h"
+
+namespace vellum {
+namespace {
+
+namespace fs = std::filesystem;
+
+struct Format {
+    const char* name;
+    const char* extension;
+    const char* quality; // as the media plug-in saves its dialog's choice
+};
+
+constexpr Format kFormats[] = {{"avi", ".avi", "good"}, {"mp4", ".mp4", "draft"}};
+
+std::string Env(const char* name) {
+    const char* value = std::getenv(name);
+    return value ? value : "";
+}
+
+// The media plug-in starts from the last choice of its options dialog.
+void ChooseQuality(const fs::path& settings_folder, const Format& format) {
+    QSettings::setPath(QSettings::IniFormat, QSettings::UserScope,
+                       QString::fromStdString(settings_folder.string()));
+    QSettings settings(QSettings::IniFormat, QSettings::UserScope, "Vellum", "mediaout");
+    settings.setValue("format", format.name);
+    settings.setValue("quality", format.quality);
+    settings.sync();
+}
+
+Clip* OpenClip(Clip& root, const std::string& path) {
+    Clip* clip = root.AppendClip(std::make_unique<Clip>(nullptr));
+    return OpenMedia(*clip, path) ? clip : nullptr;
+}
+
+void BM_W1Make(benchmark::State& state) {
+    const Format& format = kFormats[state.range(0)];
+    const bool pipelined = state.range(1) != 0;
+    const std::string clips = Env("VELLUM_W1_CLIPS");
+    if (clips.empty()) {
+        state.SkipWithError("VELLUM_W1_CLIPS is not set (bench/w1_make_ffmpeg.sh sets it)");
+        return;
+    }
+    const fs::path scratch =
+        fs::temp_directory_path() / ("vellum-w1-make-" + std::to_string(getpid()));
+    fs::create_directories(scratch);
+    ChooseQuality(scratch, format);
+
+    PluginLists lists;
+    if (!lists.LoadPlugin(ProgramFolder() + "../plugins/mediaout.so") || lists.exports().empty()) {
+        state.SkipWithError("the media plug-in was not found");
+        return;
+    }
+
+    Clip root(nullptr, nullptr, nullptr);
+    bench::SetUpW1Root(root);
+    Clip* background = OpenClip(root, clips + "/bg.mp4");
+    Clip* half = OpenClip(root, clips + "/c2.mp4");
+    Clip* keyed = OpenClip(root, clips + "/c3.mp4");
+    if (!background || !half || !keyed) {
+        state.SkipWithError("a clip did not open");
+        return;
+    }
+    bench::ArrangeW1(*background, *half, *keyed);
+
+    const std::string kept = Env("VELLUM_W1_OUT");
+    const std::string stem = std::string(format.name) + (pipelined ? "-pipelined" : "-sequential");
+    const fs::path output = (kept.empty() ? scratch : fs::path(kept)) / (stem + format.extension);
+
+    MakeSettings settings;
+    settings.plugin = lists.exports()[0].instance;
+    settings.output_file = output.string();
+    settings.video_present = true;
+    settings.start_ms = 0;
+    settings.end_ms = bench::kW1LengthMs;
+    settings.frames_per_second = bench::kW1Fps;
+    settings.pipelined = pipelined;
+
+    int frames = 0;
+    for (auto _ : state) {
+        const MakeResult result = RunMake(root, settings);
+        if (!result.made || !result.ended_well || result.write_failures != 0) {
+            state.SkipWithError("the make failed");
+            break;
+        }
+        frames += result.frames_done;
+    }
+    state.counters["fps"] = benchmark::Counter(frames, benchmark::Counter::kIsRate);
+    std::error_code ec;
+    fs::remove_all(scratch, ec);
+}
+
+// Arguments: format (0 AVI, 1 MP4), pipelined (0, 1). A make is 250 frames.
+BENCHMARK(BM_W1Make)
+    ->ArgsProduct({{0, 1}, {0, 1}})
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime()
+    ->MeasureProcessCPUTime()
+    ->Iterations(3);
+
+} // namespace
+} // namespace vellum
