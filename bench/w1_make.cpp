@@ -8,6 +8,10 @@
 // 25 fps, at least 10 s); the files made go to $VELLUM_W1_OUT when it is set,
 // named <format>-<mode>.<ext>, so that both modes can be compared byte for
 // byte. bench/w1_make_ffmpeg.sh prepares all of it and runs FFmpeg beside.
+//
+// $VELLUM_W1_LENGTH_MS makes a longer arrangement (the clips must be as long)
+// and $VELLUM_W1_ROUNDS sets the makes per case (3): bench/make_memory.sh
+// compares the peak memory of a short and a long make that way.
 
 #include <benchmark/benchmark.h>
 
@@ -41,6 +45,11 @@ constexpr Format kFormats[] = {{"avi", ".avi", "good"}, {"mp4", ".mp4", "draft"}
 std::string Env(const char* name) {
     const char* value = std::getenv(name);
     return value ? value : "";
+}
+
+int EnvNumber(const char* name, int fallback) {
+    const int value = std::atoi(Env(name).c_str());
+    return value > 0 ? value : fallback;
 }
 
 // The media plug-in starts from the last choice of its options dialog.
@@ -77,8 +86,9 @@ void BM_W1Make(benchmark::State& state) {
         return;
     }
 
+    const int length = EnvNumber("VELLUM_W1_LENGTH_MS", bench::kW1LengthMs);
     Clip root(nullptr, nullptr, nullptr);
-    bench::SetUpW1Root(root);
+    bench::SetUpW1Root(root, length);
     Clip* background = OpenClip(root, clips + "/bg.mp4");
     Clip* half = OpenClip(root, clips + "/c2.mp4");
     Clip* keyed = OpenClip(root, clips + "/c3.mp4");
@@ -86,7 +96,7 @@ void BM_W1Make(benchmark::State& state) {
         state.SkipWithError("a clip did not open");
         return;
     }
-    bench::ArrangeW1(*background, *half, *keyed);
+    bench::ArrangeW1(*background, *half, *keyed, length);
 
     const std::string kept = Env("VELLUM_W1_OUT");
     const std::string stem = std::string(format.name) + (pipelined ? "-pipelined" : "-sequential");
@@ -97,7 +107,7 @@ void BM_W1Make(benchmark::State& state) {
     settings.output_file = output.string();
     settings.video_present = true;
     settings.start_ms = 0;
-    settings.end_ms = bench::kW1LengthMs;
+    settings.end_ms = length;
     settings.frames_per_second = bench::kW1Fps;
     settings.pipelined = pipelined;
 
@@ -115,13 +125,14 @@ void BM_W1Make(benchmark::State& state) {
     fs::remove_all(scratch, ec);
 }
 
-// Arguments: format (0 AVI, 1 MP4), pipelined (0, 1). A make is 250 frames.
+// Arguments: format (0 AVI, 1 MP4), pipelined (0, 1). A make is 250 frames
+// unless the length is set.
 BENCHMARK(BM_W1Make)
     ->ArgsProduct({{0, 1}, {0, 1}})
     ->Unit(benchmark::kMillisecond)
     ->UseRealTime()
     ->MeasureProcessCPUTime()
-    ->Iterations(3);
+    ->Iterations(EnvNumber("VELLUM_W1_ROUNDS", 3));
 
 } // namespace
 } // namespace vellum

@@ -6,7 +6,7 @@
 
 #include "make/plugin_loader.h"
 #include "platform/desktop.h"
-#include "render/effect_factory.h"
+#include "platform/text.h"
 #include "variables/variable_table.h"
 
 namespace vellum {
@@ -36,13 +36,19 @@ const PluginLists* g_lists = nullptr;
 std::unique_ptr<Effect> MakeVideoPluginEffect(const EffectContext& context) {
     if (!g_lists || g_lists->videos().empty())
         return nullptr;
+    if (const std::string* stored = StoredPluginEffect::current()) {
+        for (const PluginRecord& record : g_lists->videos())
+            if (EqualsNoCase(record.file_name, *stored))
+                return PluginVideoEffect::Create(context, record);
+        return nullptr;
+    }
     const PluginRecord* record = ChoosePluginRecord(CurrentDesktop(), g_lists->videos());
     return record ? PluginVideoEffect::Create(context, *record) : nullptr;
 }
 
 // Offered so the user sees the audio plug-ins, but there is nothing to run.
 std::unique_ptr<Effect> MakeAudioPluginEffect(const EffectContext&) {
-    if (g_lists && !g_lists->audios().empty())
+    if (g_lists && !g_lists->audios().empty() && !StoredPluginEffect::current())
         ChoosePluginRecord(CurrentDesktop(), g_lists->audios());
     return nullptr;
 }
@@ -94,11 +100,7 @@ PluginVideoEffect::~PluginVideoEffect() {
 }
 
 std::string PluginVideoEffect::plugin_file_name() const {
-    const std::span<const std::uint8_t> block = private_data();
-    if (block.size() <= 4)
-        return {};
-    const char* text = reinterpret_cast<const char*>(block.data() + 4);
-    return std::string(text, strnlen(text, block.size() - 4));
+    return PluginFileNameOf(private_data());
 }
 
 bool PluginVideoEffect::Process(const EffectFrame& frame) {

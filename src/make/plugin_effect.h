@@ -13,6 +13,7 @@
 
 #include "make/plugin_interface.h"
 #include "render/effect.h"
+#include "render/effect_factory.h"
 
 namespace vellum {
 
@@ -47,12 +48,10 @@ private:
     std::vector<Variable*> variables_;
 };
 
-// The private block: a 32-bit length, then the plug-in's file name.
-inline constexpr std::size_t kPluginEffectPrivateBytes = 4 + 256;
-
 // Lets the effect factory make type 122 from these lists: the user chooses a
-// record from a popup menu of the loaded plug-ins. Null withdraws the makers.
-// The lists must outlive their installation.
+// record from a popup menu of the loaded plug-ins, or, while a project is
+// read, the record of the library the stored effect names is taken. Null
+// withdraws the makers. The lists must outlive their installation.
 void InstallPluginEffectMakers(const PluginLists* lists);
 
 } // namespace vellum

@@ -12,7 +12,9 @@
 #include "project/effect_factory.h"
 #include "project/open_media.h"
 #include "project/project_file.h"
+#include "render/effect_factory.h"
 #include "variables/variable_store.h"
+#include "variables/variable_table.h"
 
 namespace vellum {
 
@@ -34,7 +36,7 @@ Outcome Worse(Outcome a, Outcome b) {
     return static_cast<int>(a) > static_cast<int>(b) ? a : b;
 }
 
-using EffectMaker = std::unique_ptr<VarItem> (*)(int, VarItem&);
+using MakeEffectItem = std::unique_ptr<VarItem> (*)(int, VarItem&);
 using EffectAppender = bool (Clip::*)(std::unique_ptr<VarItem>);
 
 std::unique_ptr<ClipHeader> ReadHeader(std::FILE* stream) {
@@ -73,15 +75,55 @@ Outcome BecomeKind(Clip& clip, const ClipHeader& work) {
     return Outcome::kFailed;
 }
 
+// The library a stored plug-in effect names, read ahead of its record, which
+// stays where it is for the effect's own Load.
+bool PeekPluginFileName(std::FILE* stream, std::string* file_name) {
+    const long at = std::ftell(stream);
+    if (at < 0)
+        return false;
+    std::vector<std::uint8_t> block(kPluginEffectPrivateBytes);
+    const bool read = ReadSizedBlock(stream, block);
+    if (std::fseek(stream, at, SEEK_SET) != 0 || !read)
+        return false;
+    *file_name = PluginFileNameOf(block);
+    return true;
+}
+
+// A plug-in effect whose library is not loaded: its record is read past, so
+// the rest of the project still opens.
+bool SkipPluginEffectRecord(std::FILE* stream) {
+    std::vector<std::uint8_t> block(kPluginEffectPrivateBytes);
+    VariableTable dropped;
+    return ReadSizedBlock(stream, block) && ReadVariableTable(stream, dropped);
+}
+
 // Steps 8 and 9 for one list.
 Outcome ReadEffects(std::FILE* stream, Clip& clip, int count, const std::int32_t* types,
-                    EffectMaker make, EffectAppender append) {
+                    MakeEffectItem make, EffectAppender append) {
     // A conforming file never holds more; past that the stream's layout is
     // unknown.
     if (count < 0 || count > kMaxEffectsPerList)
         return Outcome::kBroken;
+    Outcome outcome = Outcome::kOk;
     for (int i = 0; i < count; ++i) {
-        std::unique_ptr<VarItem> effect = make(types[i], clip);
+        std::unique_ptr<VarItem> effect;
+        if (types[i] == effect_type::kPluginEffects) {
+            // The record names its plug-in; asking the user which one it is
+            // would be asking them to guess.
+            std::string file_name;
+            if (!PeekPluginFileName(stream, &file_name))
+                return Outcome::kBroken;
+            const StoredPluginEffect stored(file_name);
+            effect = make(types[i], clip);
+            if (!effect) {
+                if (!SkipPluginEffectRecord(stream))
+                    return Outcome::kBroken;
+                outcome = Outcome::kFailed;
+                continue;
+            }
+        } else {
+            effect = make(types[i], clip);
+        }
         // An unknown type's record has no length of its own to skip by.
         if (!effect)
             return Outcome::kBroken;
@@ -91,7 +133,7 @@ Outcome ReadEffects(std::FILE* stream, Clip& clip, int count, const std::int32_t
         if (kept->Load(stream) == 0)
             return Outcome::kBroken;
     }
-    return Outcome::kOk;
+    return outcome;
 }
 
 Outcome ReadClip(std::FILE* stream, Clip& clip, int depth);

@@ -1,6 +1,7 @@
 #include "render/effect_factory.h"
 
 #include <array>
+#include <cstring>
 #include <new>
 
 #include "render/effects/audio_effects.h"
@@ -160,6 +161,30 @@ std::unique_ptr<VarItem> MakeAudioEffectItem(int type_id, VarItem& owner, AppFra
 
 void SetPluginEffectMakers(EffectMaker video, EffectMaker audio) {
     Plugins() = {video, audio};
+}
+
+std::string PluginFileNameOf(std::span<const std::uint8_t> block) {
+    if (block.size() <= 4)
+        return {};
+    const char* text = reinterpret_cast<const char*>(block.data() + 4);
+    return std::string(text, strnlen(text, block.size() - 4));
+}
+
+namespace {
+const std::string* g_stored_plugin = nullptr;
+} // namespace
+
+StoredPluginEffect::StoredPluginEffect(std::string file_name)
+    : file_name_(std::move(file_name)), outer_(g_stored_plugin) {
+    g_stored_plugin = &file_name_;
+}
+
+StoredPluginEffect::~StoredPluginEffect() {
+    g_stored_plugin = outer_;
+}
+
+const std::string* StoredPluginEffect::current() {
+    return g_stored_plugin;
 }
 
 } // namespace vellum

@@ -4,8 +4,11 @@
 // to the class it makes. The menus, project loading and tests all go through
 // these two tables, so an effect exists exactly when its line does.
 
+#include <cstddef>
+#include <cstdint>
 #include <memory>
 #include <span>
+#include <string>
 
 #include "render/effect.h"
 
@@ -102,5 +105,30 @@ std::unique_ptr<VarItem> MakeAudioEffectItem(int type_id, VarItem& owner, AppFra
 // user choose among the loaded plug-ins; until it sets a maker (or when the
 // maker answers none) the factory answers none for it.
 void SetPluginEffectMakers(EffectMaker video, EffectMaker audio);
+
+// A plug-in effect's private block: a 32-bit length, then the file name of
+// the library its object comes from.
+inline constexpr std::size_t kPluginEffectPrivateBytes = 4 + 256;
+
+// The file name held in such a block; empty when there is none.
+std::string PluginFileNameOf(std::span<const std::uint8_t> block);
+
+// While a stored plug-in effect is read back, the library its record names:
+// the maker then takes that plug-in instead of asking the user, and makes
+// none when it is not loaded. User-interface thread only, like loading.
+class StoredPluginEffect {
+public:
+    explicit StoredPluginEffect(std::string file_name);
+    ~StoredPluginEffect();
+    StoredPluginEffect(const StoredPluginEffect&) = delete;
+    StoredPluginEffect& operator=(const StoredPluginEffect&) = delete;
+
+    // The name being read, or none outside a load.
+    static const std::string* current();
+
+private:
+    std::string file_name_;
+    const std::string* outer_;
+};
 
 } // namespace vellum

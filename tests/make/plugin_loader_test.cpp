@@ -9,11 +9,16 @@
 #include <fstream>
 #include <string>
 
+#include "../platform/scratch_folder.h"
+#include "app/clip.h"
 #include "make/export_job.h"
 #include "make/plugin_effect.h"
 #include "make/plugin_loader.h"
 #include "platform/scripted_desktop.h"
 #include "platform/surface.h"
+#include "project/clip_model.h"
+#include "project/effect_factory.h"
+#include "project/open_media.h"
 #include "render/effect_factory.h"
 #include "variables/var_item.h"
 #include "variables/variable_table.h"
@@ -349,6 +354,74 @@ TEST_F(PluginEffectTest, FactoryMakesType122FromTheChosenRecord) {
     SetCurrentDesktop(nullptr);
     desktop.QueueMenuChoice(1);
     EXPECT_FALSE(create_video_effect(effect_type::kPluginEffects, &owner_, nullptr, nullptr));
+}
+
+// A project holding a plug-in effect between two built-in ones, read back with
+// and without that plug-in.
+class StoredPluginEffectTest : public PluginEffectTest {
+protected:
+    void SetUp() override {
+        PluginEffectTest::SetUp();
+        SetCurrentDesktop(&desktop_);
+        InstallPluginEffectMakers(&lists_);
+        Clip root(nullptr, nullptr, nullptr);
+        Clip* clip = root.AppendClip(std::make_unique<Clip>(nullptr));
+        ASSERT_TRUE(CreateGenerator(*clip, kClipTypeGradient));
+        ASSERT_TRUE(clip->AppendVideoEffect(CreateVideoEffect(effect_type::kRedColorKey, *clip)));
+        desktop_.QueueMenuChoice(1);
+        std::unique_ptr<VarItem> plugin = CreateVideoEffect(effect_type::kPluginEffects, *clip);
+        ASSERT_TRUE(plugin);
+        ASSERT_TRUE(plugin->variables().find("Amount")->set_key(500, 0.75));
+        ASSERT_TRUE(clip->AppendVideoEffect(std::move(plugin)));
+        ASSERT_TRUE(clip->AppendVideoEffect(CreateVideoEffect(effect_type::kFrameStyle1, *clip)));
+        std::FILE* f = std::fopen(path_.c_str(), "wb");
+        ASSERT_TRUE(f);
+        ASSERT_EQ(root.Save(f), 1);
+        std::fclose(f);
+        asked_ = desktop_.questions().size();
+    }
+    void TearDown() override {
+        InstallPluginEffectMakers(nullptr);
+        SetCurrentDesktop(nullptr);
+    }
+    bool Load(Clip& root) {
+        std::FILE* f = std::fopen(path_.c_str(), "rb");
+        const int loaded = f ? root.Load(f) : 0;
+        if (f)
+            std::fclose(f);
+        return loaded == 1;
+    }
+
+    testing_support::ScratchFolder folder_;
+    std::string path_ = folder_ / "effects.vpr";
+    ScriptedDesktop desktop_;
+    std::size_t asked_ = 0;
+};
+
+TEST_F(StoredPluginEffectTest, LoadingTakesTheNamedPluginWithoutAsking) {
+    Clip root(nullptr, nullptr, nullptr);
+    ASSERT_TRUE(Load(root));
+    EXPECT_EQ(desktop_.questions().size(), asked_);
+    const Clip& clip = *root.clip(0);
+    ASSERT_EQ(clip.video_effect_count(), 3);
+    auto* plugin = dynamic_cast<PluginVideoEffect*>(clip.video_effect(1));
+    ASSERT_TRUE(plugin);
+    EXPECT_EQ(plugin->plugin_file_name(), "test_video.so");
+    EXPECT_DOUBLE_EQ(plugin->variables().find("Amount")->value_at(500), 0.75);
+    EXPECT_EQ(clip.video_effect(2)->GetID(), effect_type::kFrameStyle1);
+}
+
+TEST_F(StoredPluginEffectTest, WithoutThePluginTheRestOfTheProjectStillOpens) {
+    PluginLists others; // loaded, but not the library the effect names
+    InstallPluginEffectMakers(&others);
+    Clip root(nullptr, nullptr, nullptr);
+    EXPECT_FALSE(Load(root)); // reported as not wholly loaded
+    EXPECT_EQ(desktop_.questions().size(), asked_);
+    ASSERT_EQ(root.clip_count(), 1);
+    const Clip& clip = *root.clip(0);
+    ASSERT_EQ(clip.video_effect_count(), 2);
+    EXPECT_EQ(clip.video_effect(0)->GetID(), effect_type::kRedColorKey);
+    EXPECT_EQ(clip.video_effect(1)->GetID(), effect_type::kFrameStyle1);
 }
 
 } // namespace
