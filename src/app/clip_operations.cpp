@@ -5,6 +5,7 @@
 
 #include "app/clip.h"
 #include "app/status_band.h"
+#include "platform/desktop.h"
 #include "platform/main_window.h"
 #include "platform/string_table.h"
 #include "project/clip_media.h"
@@ -167,9 +168,11 @@ ResultFlags Clip::HandleResult(ResultFlags flags) {
 }
 
 int Clip::ShowHelp(int topic_id) {
-    // The info browser shows the topic once it exists; the root has taken it.
-    if (workspace_)
+    // Until the info browser shows topics, the root shows the topic's text.
+    if (workspace_) {
+        CurrentDesktop().Message(ProductCaption(), StringById(topic_id), MessageKind::Information);
         return static_cast<int>(HandleResult(kResultHandled));
+    }
     Clip* root = RootClip();
     if (root != this && root->window())
         return root->ShowHelp(topic_id);

@@ -11,8 +11,11 @@
 #include "app/clip.h"
 #include "make/export_job.h"
 #include "make/frame_output.h"
+#include "platform/desktop.h"
+#include "platform/main_window.h"
 #include "platform/surface.h"
 #include "project/clip_media.h"
+#include "project/workspace_settings.h"
 #include "render/audio_mix.h"
 #include "render/pixel_ops.h"
 #include "render/tree/compositor.h"
@@ -26,6 +29,8 @@ namespace {
 // sees it, so a plug-in that keeps the pointer never sees the next frame
 // being drawn over it.
 constexpr int kPictureMake = 3;
+
+constexpr int kHelpMakeFailed = 470;
 
 void FindContentBelow(const Clip& arrangement, bool* audio, bool* video, int depth) {
     // A project cannot nest deeper than its reader allows; this bounds a
@@ -58,6 +63,13 @@ PendingMakes& Pending() {
     return pending;
 }
 
+// The main window shows the make going on: repainted after every frame (the
+// repaint itself is queued to the interface thread).
+void RefreshWindow(void* context, int, int) {
+    if (MainWindow* window = static_cast<Clip*>(context)->window())
+        window->Present();
+}
+
 void RunPendingMake(Clip& root) {
     MakeSettings settings;
     {
@@ -68,9 +80,15 @@ void RunPendingMake(Clip& root) {
         settings = it->second;
         Pending().settings.erase(it);
     }
-    const MakeResult result = RunMake(root, settings);
-    std::lock_guard<std::mutex> guard(Pending().lock);
-    Pending().results[&root] = result;
+    const MakeResult result = RunMake(root, settings, RefreshWindow, &root);
+    {
+        std::lock_guard<std::mutex> guard(Pending().lock);
+        Pending().results[&root] = result;
+    }
+    if (MainWindow* window = root.window())
+        window->PostTask([&root, made = result.made, file = settings.output_file] {
+            AnswerFinishedMake(root, made, file);
+        });
 }
 
 } // namespace
@@ -221,6 +239,15 @@ MakeResult RunMake(Clip& root, const MakeSettings& settings, MakeProgressSink pr
     }
     root.ClearRunBits(kRunMaking);
     return result;
+}
+
+void AnswerFinishedMake(Clip& root, bool made, const std::string& output_file) {
+    if (!made) {
+        root.ShowHelp(kHelpMakeFailed);
+        return;
+    }
+    if (CurrentWorkspaceSettings().open_output_when_made)
+        CurrentDesktop().OpenExternally(output_file);
 }
 
 void SetPendingMake(const Clip& root, const MakeSettings& settings) {

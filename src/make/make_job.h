@@ -81,6 +81,12 @@ MakeResult RunMake(Clip& root, const MakeSettings& settings, MakeProgressSink pr
 // The worker's side: the settings the next command 4 runs with, kept per root
 // clip, and the job installed as the root's make job.
 void SetPendingMake(const Clip& root, const MakeSettings& settings);
+// The end of a make started from the desktop, on the interface thread: help
+// topic 470 when nothing was made, else the output opened with the desktop's
+// program for it when the preference asks for that. The worker posts it to
+// the main window when its make is over.
+void AnswerFinishedMake(Clip& root, bool made, const std::string& output_file);
+
 // What the last make of this root did (for the interface thread once the
 // worker is idle again).
 MakeResult LastMakeResult(const Clip& root);

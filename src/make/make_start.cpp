@@ -72,6 +72,11 @@ bool StartMake(Clip& root, const PluginLists& plugins, Desktop& desktop,
     settings.owner_window = root.window()->widget();
     if (!ExportShowOptions(*plugin, settings.owner_window))
         return false;
+    // The options may have chosen another format: the name follows it, so
+    // the file made is the one the finished make opens.
+    const std::string chosen_extension = ExportFileExtension(*plugin, video, audio);
+    if (!chosen_extension.empty() && chosen_extension != extension)
+        settings.output_file = ReplaceMakeExtension(settings.output_file, chosen_extension);
 
     root.WaitWorkerIdle();
     root.set_stop_request(false);

@@ -228,6 +228,11 @@ void MainWindow::Present() {
                                   Qt::QueuedConnection);
 }
 
+void MainWindow::PostTask(std::function<void()> task) {
+    // The widget as the context: Qt drops the call if it is gone by then.
+    QMetaObject::invokeMethod(impl_.get(), std::move(task), Qt::QueuedConnection);
+}
+
 void MainWindow::SetTimer(int id, int ms) {
     KillTimer(id);
     impl_->timers_[id] = impl_->startTimer(ms);

@@ -9,6 +9,7 @@
 // Surface the size of the client area; Present() puts it on the screen.
 
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
@@ -65,6 +66,11 @@ public:
     Surface& BackBuffer();
     // Shows the back buffer now.
     void Present();
+    // Runs `task` on the window's thread once it is back in its event loop
+    // (always queued, so never inside the caller); dropped when the window
+    // is destroyed first. For work that ends on another thread and
+    // must answer the user.
+    void PostTask(std::function<void()> task);
 
     // Window timers: kMsgTimer with wParam = id every `ms` milliseconds.
     void SetTimer(int id, int ms);

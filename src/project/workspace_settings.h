@@ -1,7 +1,8 @@
 #pragma once
 // The few preferences the workspace reads: the default meta texts of a new
 // clip, the pictures the root clip loads at start, the language folder of the
-// example projects and the folder last used for media. The preference store
+// example projects, the folder last used for media and whether a made file
+// is opened. The preference store
 // fills these in once it exists; until then they hold the store's defaults.
 // User-interface thread only.
 
@@ -21,6 +22,8 @@ struct WorkspaceSettings {
     int language = 9;
     // Where relocation looks first and the import dialog starts.
     std::string media_folder;
+    // "Output file opens when made." (on by default).
+    bool open_output_when_made = true;
 };
 
 WorkspaceSettings& CurrentWorkspaceSettings();

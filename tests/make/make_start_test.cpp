@@ -2,9 +2,14 @@
 
 #include <gtest/gtest.h>
 
+#include <string>
+#include <vector>
+
 #include "app/clip.h"
+#include "make/make_job.h"
 #include "make/plugin_loader.h"
 #include "platform/scripted_desktop.h"
+#include "project/workspace_settings.h"
 
 namespace vellum {
 namespace {
@@ -34,6 +39,38 @@ TEST(MakeStart, WithoutPlugInsOrWindowNothingIsAsked) {
     EXPECT_TRUE(desktop.questions().empty());
     EXPECT_FALSE(root.making());
     EXPECT_EQ(folder, "/tmp/");
+}
+
+TEST(MakeStart, AFinishedMakeOpensItsFileOrSaysItFailed) {
+    const struct {
+        bool made;
+        bool open_when_made;
+        std::vector<std::string> opened;
+        const char* message; // none when empty
+    } cases[] = {
+        {true, true, {"/tmp/show.mp4"}, ""},
+        {true, false, {}, ""},
+        {false, true, {}, "The Vellum make operation failed...."},
+    };
+    WorkspaceSettings& settings = CurrentWorkspaceSettings();
+    const bool preference = settings.open_output_when_made;
+    for (const auto& c : cases) {
+        ScriptedDesktop desktop;
+        SetCurrentDesktop(&desktop);
+        settings.open_output_when_made = c.open_when_made;
+        Clip root(nullptr, nullptr, nullptr);
+        AnswerFinishedMake(root, c.made, "/tmp/show.mp4");
+        EXPECT_EQ(desktop.opened(), c.opened);
+        const std::vector<Question> asked = desktop.questions();
+        if (*c.message) {
+            ASSERT_EQ(asked.size(), 1u);
+            EXPECT_EQ(asked[0].text, c.message);
+        } else {
+            EXPECT_TRUE(asked.empty());
+        }
+    }
+    settings.open_output_when_made = preference;
+    SetCurrentDesktop(nullptr);
 }
 
 } // namespace
