@@ -9,6 +9,7 @@
 #include "app/clip.h"
 #include "media/still_output.h"
 #include "platform/surface.h"
+#include "project/project_file.h"
 #include "render/tree/compositor.h"
 
 namespace vellum {
@@ -79,14 +80,13 @@ bool RenderProjectFrame(const FrameRequest& request, std::string* error) {
         *error = "the time " + Quoted(request.seconds) + " is not a number of seconds";
         return false;
     }
-    std::FILE* stream = std::fopen(request.project.c_str(), "rb");
-    if (!stream) {
+    Clip root(nullptr, nullptr, nullptr);
+    const ProjectRead read = ReadProjectFile(request.project, root);
+    if (read == ProjectRead::kCannotOpen) {
         *error = "cannot open project " + Quoted(request.project) + ": " + std::strerror(errno);
         return false;
     }
-    Clip root(nullptr, nullptr, nullptr);
-    const bool loaded = root.Load(stream) == 1;
-    std::fclose(stream);
+    const bool loaded = read == ProjectRead::kWhole;
     if (!loaded) {
         *error = "cannot read project " + Quoted(request.project) +
                  ": the file is damaged or one of its media files cannot be opened";

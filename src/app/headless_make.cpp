@@ -19,6 +19,7 @@ extern "C" {
 #include "make/plugin_loader.h"
 #include "platform/paths.h"
 #include "project/clip_header.h"
+#include "project/project_file.h"
 #include "render/tree/compositor.h"
 
 namespace vellum {
@@ -203,14 +204,13 @@ bool MakeProject(const MakeRequest& request, std::FILE* progress, std::string* e
             return false;
         }
     }
-    std::FILE* stream = std::fopen(request.project.c_str(), "rb");
-    if (!stream) {
+    Clip root(nullptr, nullptr, nullptr);
+    const ProjectRead read = ReadProjectFile(request.project, root);
+    if (read == ProjectRead::kCannotOpen) {
         *error = "cannot open project " + Quoted(request.project) + ": " + std::strerror(errno);
         return false;
     }
-    Clip root(nullptr, nullptr, nullptr);
-    const bool loaded = root.Load(stream) == 1;
-    std::fclose(stream);
+    const bool loaded = read == ProjectRead::kWhole;
     if (!loaded) {
         *error = "cannot read project " + Quoted(request.project) +
                  ": the file is damaged or one of its media files cannot be opened";

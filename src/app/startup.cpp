@@ -13,6 +13,7 @@
 #include "platform/paths.h"
 #include "platform/string_table.h"
 #include "platform/text.h"
+#include "project/project_file.h"
 
 namespace vellum {
 
@@ -67,10 +68,7 @@ int Program::Start(bool display_available) {
     WriteFileAssociation(ProgramFolder() + "vellum");
     window_->ShowMaximized();
     if (frame_->root_clip() && IsProjectCommandLine(command_line_)) {
-        if (std::FILE* stream = std::fopen(command_line_.c_str(), "rb")) {
-            frame_->root_clip()->Load(stream);
-            std::fclose(stream);
-        }
+        ReadProjectFile(command_line_, *frame_->root_clip());
     }
     return 0;
 }

@@ -161,16 +161,14 @@ bool SaveProjectTo(Clip& root, const std::string& path) {
 }
 
 bool LoadProjectFile(Clip& root, const std::string& path) {
-    std::FILE* stream = std::fopen(path.c_str(), "rb");
-    if (!stream)
-        return false;
     Desktop& desktop = CurrentDesktop();
     desktop.SetCursor(CursorShape::Wait);
-    const bool loaded = root.Load(stream) != 0;
-    std::fclose(stream);
+    const ProjectRead read = ReadProjectFile(path, root);
     desktop.SetCursor(CursorShape::Arrow);
+    if (read == ProjectRead::kCannotOpen)
+        return false;
     root.ShowStatusLine(kIdsDone);
-    return loaded;
+    return read == ProjectRead::kWhole;
 }
 
 bool NewProject(Clip& root) {

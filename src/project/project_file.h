@@ -17,6 +17,7 @@
 // generator) fails the load as well, but reading goes on with the next record.
 
 #include <cstdio>
+#include <string>
 
 namespace vellum {
 
@@ -35,5 +36,12 @@ bool WriteClipRecord(std::FILE* stream, const Clip& clip);
 // part forgets the project path it read, so that Save Project cannot write
 // the part over the whole.
 bool ReadClipRecord(std::FILE* stream, Clip& clip);
+
+enum class ProjectRead { kCannotOpen, kPartly, kWhole };
+
+// Opens the project file and reads it into the root. Media paths stored
+// relative to the project (as the bundled examples keep theirs) are looked
+// for in the file's folder. kCannotOpen leaves errno as fopen set it.
+ProjectRead ReadProjectFile(const std::string& path, Clip& root);
 
 } // namespace vellum

@@ -259,4 +259,15 @@ bool ReadClipRecord(std::FILE* stream, Clip& clip) {
     return outcome == Outcome::kOk;
 }
 
+ProjectRead ReadProjectFile(const std::string& path, Clip& root) {
+    std::FILE* stream = std::fopen(path.c_str(), "rb");
+    if (!stream)
+        return ProjectRead::kCannotOpen;
+    const std::size_t slash = path.find_last_of('/');
+    const ProjectFolderScope folder(slash == std::string::npos ? "." : path.substr(0, slash + 1));
+    const bool whole = root.Load(stream) == 1;
+    std::fclose(stream);
+    return whole ? ProjectRead::kWhole : ProjectRead::kPartly;
+}
+
 } // namespace vellum

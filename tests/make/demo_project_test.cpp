@@ -5,12 +5,15 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
+#include <cstdint>
 #include <cstdio>
 #include <cstdlib>
 #include <fstream>
 #include <iterator>
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "../platform/scratch_folder.h"
 #include "app/clip.h"
@@ -22,6 +25,7 @@
 #include "project/clip_model.h"
 #include "project/effect_factory.h"
 #include "project/open_media.h"
+#include "project/project_file.h"
 #include "render/effect_factory.h"
 
 namespace vellum {
@@ -35,13 +39,46 @@ void SetRect(VarItem& item, int first_id, int t, double l, double top, double r,
         ASSERT_TRUE(item.variables().set_value(id, t, v));
 }
 
+constexpr char kDemoSound[] = "demo-tone.wav";
+
+// A soft arpeggio, 22050 Hz mono: each note a decaying sine.
+void WriteDemoSound(const std::string& path) {
+    constexpr int kRate = 22050;
+    constexpr int kSamples = kRate * kDemoLength / 1000;
+    constexpr double kNotes[] = {523.25, 659.25, 783.99, 1046.50};
+    constexpr int kNoteSamples = kRate * 3 / 8;
+    std::vector<std::int16_t> samples(kSamples);
+    for (int i = 0; i < kSamples; ++i) {
+        const int in_note = i % kNoteSamples;
+        const double f = kNotes[(i / kNoteSamples) % 4];
+        const double t = static_cast<double>(in_note) / kRate;
+        samples[i] = static_cast<std::int16_t>(9000.0 * std::exp(-4.0 * t) *
+                                               std::sin(2 * M_PI * f * t));
+    }
+    const auto le32 = [](std::uint32_t v) {
+        return std::string{static_cast<char>(v), static_cast<char>(v >> 8),
+                           static_cast<char>(v >> 16), static_cast<char>(v >> 24)};
+    };
+    const auto le16 = [](std::uint16_t v) {
+        return std::string{static_cast<char>(v), static_cast<char>(v >> 8)};
+    };
+    const std::uint32_t data_bytes = kSamples * 2;
+    std::string file = "RIFF" + le32(36 + data_bytes) + "WAVEfmt " + le32(16) + le16(1) + le16(1) +
+                       le32(kRate) + le32(kRate * 2) + le16(2) + le16(16) + "data" +
+                       le32(data_bytes);
+    for (std::int16_t v : samples)
+        file += le16(static_cast<std::uint16_t>(v));
+    std::ofstream(path, std::ios::binary) << file;
+}
+
 // 320 x 240 at 15 fps, 6 s:
 //   layer 2  a gradient behind everything
 //   layer 1  a second gradient in a frame, its rectangle flying from the top
 //            left corner to the bottom right, growing on the way, with a
 //            sink shadow
-//   layer 0  the title text across the lower third from 1 s on
-void BuildDemo(Clip& root) {
+//   layer 0  the title text, rising into the lower third from 1 s on
+//   a sound, kept beside the project and named relative to it
+void BuildDemo(Clip& root, const std::string& folder) {
     ASSERT_TRUE(SetVideoFormat(root, 82));
     root.SetRange(0, kDemoLength);
     ASSERT_TRUE(SetHeaderText(root.header().title, "Vellum demo"));
@@ -66,14 +103,22 @@ void BuildDemo(Clip& root) {
     ASSERT_TRUE(CreateGenerator(*title, kClipTypeText));
     ASSERT_TRUE(SetHeaderText(title->header().name, "Vellum"));
     title->SetRange(1000, kDemoLength - 1000);
-    SetRect(*title, 49, 0, 0.1, 0.62, 0.9, 0.95);
+    SetRect(*title, 49, 0, 0.1, 0.80, 0.9, 1.13);
+    SetRect(*title, 49, 1500, 0.1, 0.62, 0.9, 0.95);
+
+    WriteDemoSound(folder + "/" + kDemoSound);
+    Clip* sound = root.AppendClip(std::make_unique<Clip>(nullptr));
+    ASSERT_TRUE(OpenMedia(*sound, folder + "/" + kDemoSound));
+    sound->SetRange(0, kDemoLength);
+    ASSERT_TRUE(SetHeaderText(sound->header().media_path, kDemoSound));
 
     root.Apply();
 }
 
 void SaveDemo(const std::string& path) {
     Clip root(nullptr, nullptr, nullptr);
-    BuildDemo(root);
+    const std::size_t slash = path.find_last_of('/');
+    BuildDemo(root, slash == std::string::npos ? "." : path.substr(0, slash));
     std::FILE* f = std::fopen(path.c_str(), "wb");
     ASSERT_NE(f, nullptr);
     ASSERT_EQ(root.Save(f), 1);
@@ -106,10 +151,7 @@ struct CountingExport : ExportPlugin {
 const std::string kBundledDemo = std::string(VELLUM_FIXTURES) + "/../../data/samps/demo.vpr";
 
 void LoadProject(const std::string& path, Clip& root) {
-    std::FILE* f = std::fopen(path.c_str(), "rb");
-    ASSERT_NE(f, nullptr) << path;
-    ASSERT_EQ(root.Load(f), 1);
-    std::fclose(f);
+    ASSERT_EQ(ReadProjectFile(path, root), ProjectRead::kWhole) << path;
 }
 
 std::string FileBytes(const std::string& path) {
@@ -120,12 +162,13 @@ std::string FileBytes(const std::string& path) {
 void CheckMakes(const std::string& path) {
     Clip root(nullptr, nullptr, nullptr);
     LoadProject(path, root);
-    EXPECT_EQ(root.clip_count(), 3);
+    EXPECT_EQ(root.clip_count(), 4);
     EXPECT_EQ(root.GetLength(), kDemoLength);
     bool audio = false;
     bool video = false;
     FindMakeContent(root, &audio, &video);
     EXPECT_TRUE(video);
+    EXPECT_TRUE(audio);
 
     CountingExport plugin;
     MakeSettings s;
