@@ -5,10 +5,20 @@
 #include <string>
 #include <vector>
 
+#include <QCoreApplication>
+
+#include <chrono>
+#include <memory>
+#include <thread>
+
+#include "../platform/qt_test_application.h"
 #include "app/clip.h"
 #include "make/make_job.h"
 #include "make/plugin_loader.h"
+#include "platform/main_window.h"
 #include "platform/scripted_desktop.h"
+#include "project/clip_model.h"
+#include "project/open_media.h"
 #include "project/workspace_settings.h"
 
 namespace vellum {
@@ -39,6 +49,43 @@ TEST(MakeStart, WithoutPlugInsOrWindowNothingIsAsked) {
     EXPECT_TRUE(desktop.questions().empty());
     EXPECT_FALSE(root.making());
     EXPECT_EQ(folder, "/tmp/");
+}
+
+// The whole road from the desktop: menu, save dialog, the worker's make, and
+// the answer back on the interface thread.
+TEST(MakeStart, AChosenMakeRunsOnTheWorkerAndOpensTheFile) {
+    EnsureTestApplication();
+    std::unique_ptr<MainWindow> window = MainWindow::Create("make");
+    ASSERT_TRUE(window);
+    ScriptedDesktop desktop;
+    SetCurrentDesktop(&desktop);
+    {
+        Clip root(nullptr, nullptr, window.get());
+        Clip* gradient = root.AppendClip(std::make_unique<Clip>(nullptr));
+        ASSERT_TRUE(CreateGenerator(*gradient, kClipTypeGradient));
+        gradient->SetRange(0, 2000);
+        root.header().make_start = 0;
+        root.header().make_end = 1000;
+        PluginLists plugins;
+        ASSERT_TRUE(plugins.LoadPlugin(std::string(VELLUM_TEST_PLUGINS) + "test_export.so"));
+
+        desktop.QueueMenuChoice(1);
+        desktop.QueueFile("/tmp/made/show.avi");
+        std::string folder = "/tmp/";
+        ASSERT_TRUE(StartMake(root, plugins, desktop, &folder));
+        EXPECT_EQ(folder, "/tmp/made/");
+        // A posted job may not have started when the worker first looks idle.
+        const auto give_up = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+        while (root.making() && std::chrono::steady_clock::now() < give_up)
+            std::this_thread::sleep_for(std::chrono::milliseconds(10));
+        ASSERT_FALSE(root.making());
+        ASSERT_TRUE(root.WaitWorkerIdle());
+        EXPECT_EQ(LastMakeResult(root).frames_done, 15);
+
+        QCoreApplication::processEvents();
+        EXPECT_EQ(desktop.opened(), std::vector<std::string>{"/tmp/made/show.tst"});
+    }
+    SetCurrentDesktop(nullptr);
 }
 
 TEST(MakeStart, AFinishedMakeOpensItsFileOrSaysItFailed) {
