@@ -11,6 +11,7 @@
 #endif
 
 #include "platform/surface.h"
+#include "render/axis_walk.h"
 #include "render/pixel_ops.h"
 
 namespace vellum {
@@ -136,75 +137,6 @@ void GatherRow(const uint32_t* __restrict s, const int32_t* __restrict columns,
 // Mapping and plumbing
 // ---------------------------------------------------------------------------
 
-// One axis of the nearest-neighbour mapping, (s0, s1) onto (d0, d1), cut to
-// both surfaces: destination coordinates [first, last) read source
-// coordinates on the source; `source` is the one `first` reads, and
-// advance() steps it exactly (pixel_ops.cpp walks its axes the same way).
-struct AxisWalk {
-    int first = 0;
-    int last = 0;
-    int64_t source = 0;
-    uint64_t whole = 0;
-    uint64_t part = 0;
-    uint64_t denominator = 1;
-    uint64_t remainder = 0;
-
-    bool empty() const { return first >= last; }
-    bool unit() const { return whole == 1 && part == 0; }
-    void advance() {
-        source += static_cast<int64_t>(whole);
-        remainder += part;
-        if (remainder >= denominator) {
-            remainder -= denominator;
-            ++source;
-        }
-    }
-};
-
-AxisWalk MapAxis(int s0, int s1, int source_extent, int d0, int d1, int destination_extent) {
-    AxisWalk walk;
-    const int64_t lo = std::max<int64_t>(s0, 0);
-    const int64_t hi = std::min<int64_t>(s1, source_extent);
-    if (lo >= hi)
-        return walk;
-    const auto sn = static_cast<uint64_t>(int64_t{s1} - s0);
-    const auto dn = static_cast<uint64_t>(int64_t{d1} - d0);
-    // Offsets k read a source coordinate in [lo, hi) exactly when
-    // ceil((lo - s0) dn / sn) <= k < ceil((hi - s0) dn / sn).
-    const auto m = static_cast<uint64_t>(lo - s0);
-    const auto h = static_cast<uint64_t>(hi - s0);
-    const auto k_first = static_cast<int64_t>((m * dn + sn - 1) / sn);
-    const auto k_last = static_cast<int64_t>((h * dn + sn - 1) / sn);
-    const int64_t first = std::max<int64_t>(d0 + k_first, 0);
-    const int64_t last = std::min<int64_t>(d0 + k_last, destination_extent);
-    if (first >= last)
-        return walk;
-    const auto k = static_cast<uint64_t>(first - d0);
-    walk.first = static_cast<int>(first);
-    walk.last = static_cast<int>(last);
-    walk.source = s0 + static_cast<int64_t>(k * sn / dn);
-    walk.whole = sn / dn;
-    walk.part = sn % dn;
-    walk.denominator = dn;
-    walk.remainder = k * sn % dn;
-    return walk;
-}
-
-struct Scratch {
-    std::vector<int32_t> columns;
-    std::vector<uint32_t> row;
-};
-
-Scratch& ScratchFor(int width) {
-    thread_local Scratch scratch;
-    const auto needed = static_cast<std::size_t>(width);
-    if (scratch.row.size() < needed) {
-        scratch.columns.resize(needed);
-        scratch.row.resize(needed);
-    }
-    return scratch;
-}
-
 enum class RowKind { kCopy, kCopyOpaque, kCopyShift, kSkip, kBlend };
 
 // What a row of source pixels does to the destination.
@@ -257,9 +189,9 @@ bool place_pixels(Surface& source, const Rect& source_rect, Surface& destination
 
     const int n = columns.last - columns.first;
     const bool unit = columns.unit();
-    Scratch* scratch = nullptr;
+    ScaleScratch* scratch = nullptr;
     if (!unit) {
-        scratch = &ScratchFor(n);
+        scratch = &ScaleScratchFor(n);
         int32_t* table = scratch->columns.data();
         for (int i = 0; i < n; ++i, columns.advance())
             table[i] = static_cast<int32_t>(columns.source);

@@ -10,6 +10,8 @@
 #include <emmintrin.h>
 #endif
 
+#include "render/axis_walk.h"
+
 namespace vellum {
 
 namespace {
@@ -164,82 +166,6 @@ Rect Bounds(const Surface& s) {
     return Rect{0, 0, s.width(), s.height()};
 }
 
-// One axis of a nearest-neighbour mapping, source (s0, s1) onto destination
-// (d0, d1): destination coordinate d reads s0 + ((d - d0) x sn) / dn. Only
-// the destination coordinates [first, last) lie on the destination surface
-// and read a coordinate on the source surface; the walk steps the source
-// coordinate along them exactly, with no multiplication that could overflow.
-struct AxisWalk {
-    int first = 0;
-    int last = 0;
-    int64_t source = 0; // read by `first`, then by each following coordinate
-    uint64_t whole = 0; // sn / dn
-    uint64_t part = 0;  // sn % dn
-    uint64_t denominator = 1;
-    uint64_t remainder = 0;
-
-    bool empty() const { return first >= last; }
-    bool unit() const { return whole == 1 && part == 0; }
-    void advance() {
-        source += static_cast<int64_t>(whole);
-        remainder += part;
-        if (remainder >= denominator) {
-            remainder -= denominator;
-            ++source;
-        }
-    }
-};
-
-// Assumes s0 < s1 and d0 < d1. All products stay below 2^64: every factor is
-// a difference of two ints (below 2^32) and one of each pair is at most
-// 2^31 + the surface size.
-AxisWalk MapAxis(int s0, int s1, int source_extent, int d0, int d1, int destination_extent) {
-    AxisWalk walk;
-    const int64_t lo = std::max<int64_t>(s0, 0);
-    const int64_t hi = std::min<int64_t>(s1, source_extent);
-    if (lo >= hi)
-        return walk;
-    const auto sn = static_cast<uint64_t>(int64_t{s1} - s0);
-    const auto dn = static_cast<uint64_t>(int64_t{d1} - d0);
-    // Destination offsets k read a source coordinate in [lo, hi) exactly when
-    // ceil((lo - s0) x dn / sn) <= k < ceil((hi - s0) x dn / sn).
-    const auto m = static_cast<uint64_t>(lo - s0);
-    const auto h = static_cast<uint64_t>(hi - s0);
-    const int64_t k_first = static_cast<int64_t>((m * dn + sn - 1) / sn);
-    const int64_t k_last = static_cast<int64_t>((h * dn + sn - 1) / sn);
-    const int64_t first = std::max<int64_t>(d0 + k_first, 0);
-    const int64_t last = std::min<int64_t>(d0 + k_last, destination_extent);
-    if (first >= last)
-        return walk;
-    const auto k = static_cast<uint64_t>(first - d0);
-    walk.first = static_cast<int>(first);
-    walk.last = static_cast<int>(last);
-    walk.source = s0 + static_cast<int64_t>(k * sn / dn);
-    walk.whole = sn / dn;
-    walk.part = sn % dn;
-    walk.denominator = dn;
-    walk.remainder = k * sn % dn;
-    return walk;
-}
-
-// Per-thread scratch for the scaling operations: grows to the widest
-// destination row seen and is reused afterwards, so steady-state frames
-// allocate nothing.
-struct ScaleScratch {
-    std::vector<int32_t> columns;
-    std::vector<uint32_t> row;
-};
-
-ScaleScratch& Scratch(int width) {
-    thread_local ScaleScratch scratch;
-    const auto needed = static_cast<std::size_t>(width);
-    if (scratch.row.size() < needed) {
-        scratch.columns.resize(needed);
-        scratch.row.resize(needed);
-    }
-    return scratch;
-}
-
 // The shared body of stretch and scale_blend, after locking and mapping.
 void ScaleRows(const SurfaceLock& source, const SurfaceLock& destination, AxisWalk columns,
                AxisWalk rows, bool blend) {
@@ -247,7 +173,7 @@ void ScaleRows(const SurfaceLock& source, const SurfaceLock& destination, AxisWa
     const bool unit = columns.unit();
     ScaleScratch* scratch = nullptr;
     if (!unit) {
-        scratch = &Scratch(n);
+        scratch = &ScaleScratchFor(n);
         int32_t* table = scratch->columns.data();
         for (int i = 0; i < n; ++i, columns.advance())
             table[i] = static_cast<int32_t>(columns.source);
