@@ -1,7 +1,6 @@
 #include "app/headless_frame.h"
 
 #include <gtest/gtest.h>
-#include <sys/wait.h>
 
 #include <QImage>
 #include <algorithm>
@@ -10,6 +9,7 @@
 #include <memory>
 #include <string>
 
+#include "../platform/program_run.h"
 #include "../platform/scratch_folder.h"
 #include "app/clip.h"
 #include "project/clip_header.h"
@@ -22,27 +22,9 @@
 namespace vellum {
 namespace {
 
+using testing_support::ProgramRun;
+using testing_support::RunProgram;
 using testing_support::ScratchFolder;
-
-struct ProgramRun {
-    int exit_code = -1;
-    std::string output; // stdout and stderr together
-};
-
-ProgramRun RunProgram(const std::string& arguments) {
-    ProgramRun run;
-    const std::string command = std::string(VELLUM_PROGRAM) + " " + arguments + " 2>&1";
-    FILE* pipe = ::popen(command.c_str(), "r");
-    if (!pipe)
-        return run;
-    char buffer[512];
-    while (std::fgets(buffer, sizeof buffer, pipe))
-        run.output += buffer;
-    const int status = ::pclose(pipe);
-    if (WIFEXITED(status))
-        run.exit_code = WEXITSTATUS(status);
-    return run;
-}
 
 void SetRect(VarItem& item, int first_id, double l, double t, double r, double b) {
     for (const auto& [id, v] :

@@ -17,6 +17,7 @@
 #include "platform/main_window.h"
 #include "platform/paths.h"
 #include "platform/scripted_desktop.h"
+#include "../platform/program_run.h"
 #include "../platform/qt_test_application.h"
 
 namespace vellum {
@@ -178,19 +179,11 @@ TEST_F(StartupTest, ACommandLineProjectIsOpenedForReading) {
 
 // The real program, started without any display.
 TEST(ProgramBinary, WithoutDisplayExitsWith411) {
-    const std::string command = std::string("env -u DISPLAY -u WAYLAND_DISPLAY -u QT_QPA_PLATFORM ") +
-                                VELLUM_PROGRAM + " 2>&1";
-    FILE* pipe = ::popen(command.c_str(), "r");
-    ASSERT_NE(pipe, nullptr);
-    std::string output;
-    char buffer[256];
-    while (std::fgets(buffer, sizeof buffer, pipe))
-        output += buffer;
-    const int status = ::pclose(pipe);
-    ASSERT_TRUE(WIFEXITED(status));
-    EXPECT_EQ(WEXITSTATUS(status), 101);
-    EXPECT_EQ(output, "No DirectDraw Interface found.....\n"
-                      "Unable to run Vellum Media Compositor. \nExiting Now!\n");
+    const testing_support::ProgramRun run =
+        testing_support::RunProgram("", "env -u DISPLAY -u WAYLAND_DISPLAY -u QT_QPA_PLATFORM");
+    EXPECT_EQ(run.exit_code, 101);
+    EXPECT_EQ(run.output, "No DirectDraw Interface found.....\n"
+                          "Unable to run Vellum Media Compositor. \nExiting Now!\n");
 }
 
 TEST(ProgramBinary, VersionAndHelp) {
