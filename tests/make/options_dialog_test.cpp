@@ -6,10 +6,13 @@
 #include <QCheckBox>
 #include <QComboBox>
 #include <QRadioButton>
+#include <QSettings>
 #include <QStandardItemModel>
 
 #include "../platform/qt_test_application.h"
+#include "../platform/scratch_folder.h"
 #include "mediaout/options_dialog.h"
+#include "mediaout/saved_options.h"
 #include "streamout/options_dialog.h"
 
 namespace vellum {
@@ -133,6 +136,41 @@ TEST_F(RealMediaDialog, MediaOptionsDisableFormatsThatCannotCarryTheMake) {
     EXPECT_EQ(dialog.options().quality, Quality::kBest);
     dialog.format_list()->setCurrentIndex(static_cast<int>(Format::kWebm));
     EXPECT_EQ(dialog.options().format, Format::kWebm);
+}
+
+// The choice a person made last time, as the settings file holds it; what
+// cannot be read falls back to MP4 at Good.
+TEST(MediaOptionsSaved, ReadBackWhatWasChosenAndDefaultsForTheRest) {
+    using namespace mediaout;
+    testing_support::ScratchFolder folder;
+    QSettings::setPath(QSettings::IniFormat, QSettings::UserScope,
+                       QString::fromStdString(folder.path()));
+    const auto write = [](const char* format, const char* quality) {
+        QSettings settings(QSettings::IniFormat, QSettings::UserScope, "Vellum", "mediaout");
+        settings.setValue("format", format);
+        settings.setValue("quality", quality);
+    };
+    const struct {
+        const char* format;
+        const char* quality;
+        Format expected_format;
+        Quality expected_quality;
+    } cases[] = {
+        {"webm", "best", Format::kWebm, Quality::kBest},
+        {"AVI", "Draft", Format::kAvi, Quality::kDraft},
+        {".wav", "", Format::kMp4, Quality::kGood},
+        {"mkv", "ultra", Format::kMp4, Quality::kGood},
+    };
+    for (const auto& c : cases) {
+        write(c.format, c.quality);
+        const MediaOutOptions read = LoadSavedOptions();
+        EXPECT_EQ(read.format, c.expected_format) << c.format;
+        EXPECT_EQ(read.quality, c.expected_quality) << c.quality;
+    }
+    SaveOptions({Format::kPng, Quality::kBest});
+    const MediaOutOptions read = LoadSavedOptions();
+    EXPECT_EQ(read.format, Format::kPng);
+    EXPECT_EQ(read.quality, Quality::kBest);
 }
 
 } // namespace
