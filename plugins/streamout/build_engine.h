@@ -119,15 +119,17 @@ protected:
     ~Buffer() = default;
 };
 
+// Slots named ReservedN are never called by the plug-in; they keep their place
+// in the table and answer kNotImplemented unless a class has more to say.
 struct PropertySet : Unknown {
-    virtual Result Reserved3() = 0;
-    virtual Result Reserved4() = 0;
-    virtual Result Reserved5() = 0;
-    virtual Result Reserved6() = 0;
-    virtual Result Reserved7() = 0;
-    virtual Result Reserved8() = 0;
-    virtual Result Reserved9() = 0;
-    virtual Result Reserved10() = 0;
+    virtual Result Reserved3() { return kNotImplemented; }
+    virtual Result Reserved4() { return kNotImplemented; }
+    virtual Result Reserved5() { return kNotImplemented; }
+    virtual Result Reserved6() { return kNotImplemented; }
+    virtual Result Reserved7() { return kNotImplemented; }
+    virtual Result Reserved8() { return kNotImplemented; }
+    virtual Result Reserved9() { return kNotImplemented; }
+    virtual Result Reserved10() { return kNotImplemented; }
     virtual Result SetPropertyText(const char* name, Buffer* value) = 0; // 11
 
 protected:
@@ -161,7 +163,7 @@ protected:
 struct InputPin : Unknown {
     virtual Result GetOutputMimeType(char* text, std::uint32_t capacity) = 0; // 3
     virtual Result GetPinProperties(Unknown** properties) = 0;                // 4
-    virtual Result Reserved5() = 0;
+    virtual Result Reserved5() { return kNotImplemented; }
     virtual Result Encode(MediaSample* sample) = 0; // 6
 
 protected:
@@ -195,8 +197,8 @@ struct VideoPinProperties : Unknown {
     virtual Result SetCropping(std::int32_t enabled) = 0;                         // 6
     virtual std::int32_t GetPixelFormat() = 0;                                    // 7
     virtual Result SetPixelFormat(std::int32_t format) = 0;                       // 8
-    virtual Result Reserved9() = 0;
-    virtual Result Reserved10() = 0;
+    virtual Result Reserved9() { return kNotImplemented; }
+    virtual Result Reserved10() { return kNotImplemented; }
     virtual float GetFrameRate() = 0;                         // 11
     virtual Result SetFrameRate(float frames_per_second) = 0; // 12
 
@@ -205,27 +207,27 @@ protected:
 };
 
 struct ClipProperties : Unknown {
-    virtual Result Reserved3() = 0;
+    virtual Result Reserved3() { return kNotImplemented; }
     virtual Result SetIndexed(std::int32_t on) = 0; // 4
-    virtual Result Reserved5() = 0;
+    virtual Result Reserved5() { return kNotImplemented; }
     virtual Result SetLive(std::int32_t on) = 0; // 6
-    virtual Result Reserved7() = 0;
+    virtual Result Reserved7() { return kNotImplemented; }
     virtual Result SetOutputFilename(const char* name) = 0; // 8
-    virtual Result Reserved9() = 0;
-    virtual Result Reserved10() = 0;
-    virtual Result Reserved11() = 0;
+    virtual Result Reserved9() { return kNotImplemented; }
+    virtual Result Reserved10() { return kNotImplemented; }
+    virtual Result Reserved11() { return kNotImplemented; }
     virtual Result SetTitle(const char* text) = 0; // 12
-    virtual Result Reserved13() = 0;
+    virtual Result Reserved13() { return kNotImplemented; }
     virtual Result SetAuthor(const char* text) = 0; // 14
-    virtual Result Reserved15() = 0;
+    virtual Result Reserved15() { return kNotImplemented; }
     virtual Result SetCopyright(const char* text) = 0; // 16
-    virtual Result Reserved17() = 0;
+    virtual Result Reserved17() { return kNotImplemented; }
     virtual Result SetComment(const char* text) = 0; // 18
-    virtual Result Reserved19() = 0;
+    virtual Result Reserved19() { return kNotImplemented; }
     virtual Result SetProtected(std::int32_t on) = 0; // 20
-    virtual Result Reserved21() = 0;
+    virtual Result Reserved21() { return kNotImplemented; }
     virtual Result SetRecordable(std::int32_t on) = 0; // 22
-    virtual Result Reserved23() = 0;
+    virtual Result Reserved23() { return kNotImplemented; }
     virtual Result SetDownloadable(std::int32_t on) = 0; // 24
 
 protected:
@@ -234,13 +236,13 @@ protected:
 
 struct TargetSettings : Unknown {
     virtual Result AddTargetAudience(std::int32_t audience) = 0; // 3
-    virtual Result Reserved4() = 0;
+    virtual Result Reserved4() { return kNotImplemented; }
     virtual Result RemoveAllTargetAudiences() = 0; // 5
-    virtual Result Reserved6() = 0;
-    virtual Result Reserved7() = 0;
-    virtual Result Reserved8() = 0;
+    virtual Result Reserved6() { return kNotImplemented; }
+    virtual Result Reserved7() { return kNotImplemented; }
+    virtual Result Reserved8() { return kNotImplemented; }
     virtual Result SetAudioContent(std::int32_t content) = 0; // 9
-    virtual Result Reserved10() = 0;
+    virtual Result Reserved10() { return kNotImplemented; }
     virtual Result SetVideoQuality(std::int32_t quality) = 0; // 11
 
 protected:
@@ -250,18 +252,18 @@ protected:
 struct BuildEngine : Unknown {
     virtual Result GetPinEnumerator(PinEnumerator** pins) = 0;         // 3
     virtual Result GetClipProperties(ClipProperties** properties) = 0; // 4
-    virtual Result Reserved5() = 0;
+    virtual Result Reserved5() { return kNotImplemented; }
     virtual Result GetTargetSettings(Unknown** settings) = 0; // 6
-    virtual Result Reserved7() = 0;
-    virtual Result Reserved8() = 0;
+    virtual Result Reserved7() { return kNotImplemented; }
+    virtual Result Reserved8() { return kNotImplemented; }
     virtual Result SetRealTime(std::int32_t on) = 0; // 9
-    virtual Result Reserved10() = 0;
+    virtual Result Reserved10() { return kNotImplemented; }
     virtual Result SetMultiRate(std::int32_t on) = 0; // 11
-    virtual Result Reserved12() = 0;
+    virtual Result Reserved12() { return kNotImplemented; }
     virtual Result SetPinEnabled(const char* mime_type, std::int32_t enabled) = 0; // 13
-    virtual Result Reserved14() = 0;
-    virtual Result Reserved15() = 0;
-    virtual Result Reserved16() = 0;
+    virtual Result Reserved14() { return kNotImplemented; }
+    virtual Result Reserved15() { return kNotImplemented; }
+    virtual Result Reserved16() { return kNotImplemented; }
     virtual Result PrepareToEncode() = 0; // 17
     virtual Result DoneEncoding() = 0;    // 18
 

@@ -277,8 +277,6 @@ public:
     Result SetPixelFormat(std::int32_t format) override {
         return format == kPixelFormatBgr24BottomUp ? kOk : kNotImplemented;
     }
-    Result Reserved9() override { return kNotImplemented; }
-    Result Reserved10() override { return kNotImplemented; }
     float GetFrameRate() override { return rate; }
     Result SetFrameRate(float r) override {
         if (!(r > 0.0f) || r > 1000.0f)
@@ -311,7 +309,6 @@ public:
         return kOk;
     }
     Result GetPinProperties(Unknown** properties) override;
-    Result Reserved5() override { return kNotImplemented; }
     Result Encode(MediaSample* sample) override;
 
 private:
@@ -329,29 +326,17 @@ public:
             return Answer(static_cast<ClipProperties*>(this), out);
         return kNoInterface;
     }
-    Result Reserved3() override { return kNotImplemented; }
     Result SetIndexed(std::int32_t) override { return kOk; }
-    Result Reserved5() override { return kNotImplemented; }
     // Files only: a live stream has nowhere to go.
     Result SetLive(std::int32_t on) override { return on ? kNotImplemented : kOk; }
-    Result Reserved7() override { return kNotImplemented; }
     Result SetOutputFilename(const char* name) override { return Store(output_file, name); }
-    Result Reserved9() override { return kNotImplemented; }
-    Result Reserved10() override { return kNotImplemented; }
-    Result Reserved11() override { return kNotImplemented; }
     Result SetTitle(const char* text) override { return Store(title, text); }
-    Result Reserved13() override { return kNotImplemented; }
     Result SetAuthor(const char* text) override { return Store(author, text); }
-    Result Reserved15() override { return kNotImplemented; }
     Result SetCopyright(const char* text) override { return Store(copyright, text); }
-    Result Reserved17() override { return kNotImplemented; }
     Result SetComment(const char* text) override { return Store(comment, text); }
-    Result Reserved19() override { return kNotImplemented; }
     // The file format keeps no such flags; taken and ignored.
     Result SetProtected(std::int32_t) override { return kOk; }
-    Result Reserved21() override { return kNotImplemented; }
     Result SetRecordable(std::int32_t) override { return kOk; }
-    Result Reserved23() override { return kNotImplemented; }
     Result SetDownloadable(std::int32_t) override { return kOk; }
 
     void Clear() { output_file = title = author = copyright = comment = {}; }
@@ -387,21 +372,16 @@ public:
             }
         return kInvalidArgument;
     }
-    Result Reserved4() override { return kNotImplemented; }
     Result RemoveAllTargetAudiences() override {
         audiences.clear();
         return kOk;
     }
-    Result Reserved6() override { return kNotImplemented; }
-    Result Reserved7() override { return kNotImplemented; }
-    Result Reserved8() override { return kNotImplemented; }
     Result SetAudioContent(std::int32_t content) override {
         if (content < kAudioVoice || content > kAudioMusicStereo)
             return kInvalidArgument;
         audio_content = content;
         return kOk;
     }
-    Result Reserved10() override { return kNotImplemented; }
     Result SetVideoQuality(std::int32_t quality) override {
         if (quality < kVideoNormal || quality > kVideoSlideshow)
             return kInvalidArgument;
@@ -435,14 +415,6 @@ public:
             return Answer(static_cast<PropertySet*>(this), out);
         return kNoInterface;
     }
-    Result Reserved3() override { return kNotImplemented; }
-    Result Reserved4() override { return kNotImplemented; }
-    Result Reserved5() override { return kNotImplemented; }
-    Result Reserved6() override { return kNotImplemented; }
-    Result Reserved7() override { return kNotImplemented; }
-    Result Reserved8() override { return kNotImplemented; }
-    Result Reserved9() override { return kNotImplemented; }
-    Result Reserved10() override { return kNotImplemented; }
     Result SetPropertyText(const char* name, Buffer* value) override {
         if (!name || !value)
             return kInvalidArgument;
@@ -502,20 +474,15 @@ public:
             return kInvalidArgument;
         return Answer(static_cast<ClipProperties*>(&clip_), reinterpret_cast<void**>(properties));
     }
-    Result Reserved5() override { return kNotImplemented; }
     Result GetTargetSettings(Unknown** settings) override {
         if (!settings)
             return kInvalidArgument;
         return Answer(static_cast<TargetSettings*>(&targets_), reinterpret_cast<void**>(settings));
     }
-    Result Reserved7() override { return kNotImplemented; }
-    Result Reserved8() override { return kNotImplemented; }
     // Files are written as fast as the make goes; there is no real time to keep.
     Result SetRealTime(std::int32_t on) override { return on ? kNotImplemented : kOk; }
-    Result Reserved10() override { return kNotImplemented; }
     // One stream per medium: several rates in one file are not written.
     Result SetMultiRate(std::int32_t on) override { return on ? kNotImplemented : kOk; }
-    Result Reserved12() override { return kNotImplemented; }
     Result SetPinEnabled(const char* mime, std::int32_t enabled) override {
         if (!mime)
             return kInvalidArgument;
@@ -526,9 +493,6 @@ public:
             }
         return kInvalidArgument;
     }
-    Result Reserved14() override { return kNotImplemented; }
-    Result Reserved15() override { return kNotImplemented; }
-    Result Reserved16() override { return kNotImplemented; }
     Result PrepareToEncode() override;
     Result DoneEncoding() override {
         if (!writer_)

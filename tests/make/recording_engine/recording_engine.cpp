@@ -164,8 +164,6 @@ public:
     Result SetPixelFormat(std::int32_t v) override {
         return Record("videoprops.8 SetPixelFormat " + std::to_string(v), "SetPixelFormat");
     }
-    Result Reserved9() override { return kNotImplemented; }
-    Result Reserved10() override { return kNotImplemented; }
     float GetFrameRate() override { return 0; }
     Result SetFrameRate(float v) override {
         return Record("videoprops.12 SetFrameRate " + std::to_string(v), "SetFrameRate");
@@ -183,7 +181,6 @@ public:
         return kOk;
     }
     Result GetPinProperties(Unknown** properties) override;
-    Result Reserved5() override { return kNotImplemented; }
     Result Encode(MediaSample* sample) override {
         auto* s = static_cast<SampleObject*>(sample);
         if (kind_ == 1)
@@ -209,51 +206,15 @@ public:
     Result name(const char* v) override {                                                          \
         return Record("clip." #slot " " #name " " + Text(v), #name);                               \
     }
-    Result Reserved3() override {
-        return kNotImplemented;
-    }
     CLIP_FLAG(4, SetIndexed)
-    Result Reserved5() override {
-        return kNotImplemented;
-    }
     CLIP_FLAG(6, SetLive)
-    Result Reserved7() override {
-        return kNotImplemented;
-    }
     CLIP_TEXT(8, SetOutputFilename)
-    Result Reserved9() override {
-        return kNotImplemented;
-    }
-    Result Reserved10() override {
-        return kNotImplemented;
-    }
-    Result Reserved11() override {
-        return kNotImplemented;
-    }
     CLIP_TEXT(12, SetTitle)
-    Result Reserved13() override {
-        return kNotImplemented;
-    }
     CLIP_TEXT(14, SetAuthor)
-    Result Reserved15() override {
-        return kNotImplemented;
-    }
     CLIP_TEXT(16, SetCopyright)
-    Result Reserved17() override {
-        return kNotImplemented;
-    }
     CLIP_TEXT(18, SetComment)
-    Result Reserved19() override {
-        return kNotImplemented;
-    }
     CLIP_FLAG(20, SetProtected)
-    Result Reserved21() override {
-        return kNotImplemented;
-    }
     CLIP_FLAG(22, SetRecordable)
-    Result Reserved23() override {
-        return kNotImplemented;
-    }
     CLIP_FLAG(24, SetDownloadable)
 #undef CLIP_FLAG
 #undef CLIP_TEXT
@@ -266,17 +227,12 @@ public:
     Result AddTargetAudience(std::int32_t v) override {
         return Record("targets.3 AddTargetAudience " + std::to_string(v), "AddTargetAudience");
     }
-    Result Reserved4() override { return kNotImplemented; }
     Result RemoveAllTargetAudiences() override {
         return Record("targets.5 RemoveAllTargetAudiences", "RemoveAllTargetAudiences");
     }
-    Result Reserved6() override { return kNotImplemented; }
-    Result Reserved7() override { return kNotImplemented; }
-    Result Reserved8() override { return kNotImplemented; }
     Result SetAudioContent(std::int32_t v) override {
         return Record("targets.9 SetAudioContent " + std::to_string(v), "SetAudioContent");
     }
-    Result Reserved10() override { return kNotImplemented; }
     Result SetVideoQuality(std::int32_t v) override {
         return Record("targets.11 SetVideoQuality " + std::to_string(v), "SetVideoQuality");
     }
@@ -286,14 +242,6 @@ class Properties final : public Part<PropertySet> {
 public:
     using Part::Part;
     ANSWER_QUERY(PropertySet, kIidUnknown)
-    Result Reserved3() override { return kNotImplemented; }
-    Result Reserved4() override { return kNotImplemented; }
-    Result Reserved5() override { return kNotImplemented; }
-    Result Reserved6() override { return kNotImplemented; }
-    Result Reserved7() override { return kNotImplemented; }
-    Result Reserved8() override { return kNotImplemented; }
-    Result Reserved9() override { return kNotImplemented; }
-    Result Reserved10() override { return kNotImplemented; }
     Result SetPropertyText(const char* name, Buffer* value) override {
         const auto* bytes = reinterpret_cast<const char*>(value->GetBuffer());
         return Record("properties.11 SetPropertyText " + Text(name) + "=" +
@@ -344,29 +292,21 @@ public:
             return kFail;
         return Give(static_cast<ClipProperties*>(&clip_), reinterpret_cast<void**>(properties));
     }
-    Result Reserved5() override { return kNotImplemented; }
     Result GetTargetSettings(Unknown** settings) override {
         if (Record("engine.6 GetTargetSettings", "GetTargetSettings") != kOk)
             return kFail;
         return Give(static_cast<TargetSettings*>(&targets_), reinterpret_cast<void**>(settings));
     }
-    Result Reserved7() override { return kNotImplemented; }
-    Result Reserved8() override { return kNotImplemented; }
     Result SetRealTime(std::int32_t v) override {
         return Record("engine.9 SetRealTime " + std::to_string(v), "SetRealTime");
     }
-    Result Reserved10() override { return kNotImplemented; }
     Result SetMultiRate(std::int32_t v) override {
         return Record("engine.11 SetMultiRate " + std::to_string(v), "SetMultiRate");
     }
-    Result Reserved12() override { return kNotImplemented; }
     Result SetPinEnabled(const char* mime, std::int32_t v) override {
         return Record("engine.13 SetPinEnabled " + Text(mime) + " " + std::to_string(v),
                       "SetPinEnabled");
     }
-    Result Reserved14() override { return kNotImplemented; }
-    Result Reserved15() override { return kNotImplemented; }
-    Result Reserved16() override { return kNotImplemented; }
     Result PrepareToEncode() override {
         return Record("engine.17 PrepareToEncode", "PrepareToEncode");
     }
