@@ -6,9 +6,9 @@
 #
 #   bench/w1_make_ffmpeg.sh [BUILD_DIR] [ROUNDS]
 #
-# "one thread" is the make handing each picture to the plug-in itself (x264
-# still runs its own threads, as it does inside FFmpeg unless told not to);
-# "overlapped" encodes frame n while frame n + 1 is composited.
+# "one thread" is the make handing each picture to the plug-in itself;
+# "overlapped" encodes frame n while frame n + 1 is composited. On two cores
+# the media plug-in gives x264 one thread (all cores but the compositor's).
 set -eu
 
 build=${1:-build}

@@ -259,6 +259,8 @@ bool OpenVideo(MediaWriter::State& s, const VideoSettings& v, std::string* error
         c.flags |= AV_CODEC_FLAG_QSCALE;
         c.global_quality = FF_QP2LAMBDA * v.fixed_quantizer;
     }
+    if (v.threads > 0)
+        c.thread_count = v.threads;
     if (s.format->oformat->flags & AVFMT_GLOBALHEADER)
         c.flags |= AV_CODEC_FLAG_GLOBAL_HEADER;
     AVDictionary* options = MakeDictionary(v.options);

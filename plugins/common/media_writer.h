@@ -48,6 +48,7 @@ struct VideoSettings {
     int qmax = 0;
     int fixed_quantizer = 0; // > 0: constant quantizer (MJPEG quality)
     int max_frame_bytes = 0; // > 0: no encoded picture larger (a muxer's packet limit)
+    int threads = 0;         // > 0: the encoder's threads; 0: its own choice
     Options options;         // the encoder's private options ("crf", "preset", ...)
 };
 

@@ -1,5 +1,7 @@
 #include "mediaout_formats.h"
 
+#include <thread>
+
 namespace vellum::mediaout {
 
 namespace {
@@ -19,6 +21,13 @@ bool SameExtension(std::string_view a, std::string_view b) {
 
 int Index(Quality quality) {
     return static_cast<int>(quality);
+}
+
+// The make composites the next frame on one core while the plug-in encodes;
+// encoders that can share out their work get the other cores.
+int EncoderThreads() {
+    const unsigned cores = std::thread::hardware_concurrency();
+    return cores > 2 ? static_cast<int>(cores) - 1 : 1;
 }
 
 } // namespace
@@ -54,6 +63,7 @@ VideoSettings VideoSettingsFor(Format format, Quality quality) {
         v.encoder = "libx264";
         v.pixel_format = "yuv420p";
         v.options = {{"preset", kPreset[q]}, {"crf", kCrf[q]}};
+        v.threads = EncoderThreads();
         break;
     }
     case Format::kWebm: {
@@ -66,6 +76,7 @@ VideoSettings VideoSettingsFor(Format format, Quality quality) {
                      {"cpu-used", kCpuUsed[q]},
                      {"crf", kCrf[q]},
                      {"row-mt", "1"}};
+        v.threads = EncoderThreads();
         break;
     }
     case Format::kAvi: {
