@@ -8,7 +8,8 @@
 #
 # "one thread" is the make handing each picture to the plug-in itself;
 # "overlapped" encodes frame n while frame n + 1 is composited. On two cores
-# the media plug-in gives x264 one thread (all cores but the compositor's).
+# the media plug-in gives x264 at "Draft" one thread (all cores but the
+# compositor's).
 set -eu
 
 build=${1:-build}

@@ -23,9 +23,12 @@ int Index(Quality quality) {
     return static_cast<int>(quality);
 }
 
-// The make composites the next frame on one core while the plug-in encodes;
-// encoders that can share out their work get the other cores.
-int EncoderThreads() {
+// The make composites the next frame on one core while the plug-in encodes.
+// A fast encoder (x264 at its fastest) keeps up with fewer cores, and extra
+// threads of its own would only take turns with the compositor: it gets the
+// other cores. Slower settings, where encoding is the longer part, keep the
+// encoder's own choice of all of them.
+int FastEncoderThreads() {
     const unsigned cores = std::thread::hardware_concurrency();
     return cores > 2 ? static_cast<int>(cores) - 1 : 1;
 }
@@ -63,7 +66,8 @@ VideoSettings VideoSettingsFor(Format format, Quality quality) {
         v.encoder = "libx264";
         v.pixel_format = "yuv420p";
         v.options = {{"preset", kPreset[q]}, {"crf", kCrf[q]}};
-        v.threads = EncoderThreads();
+        if (quality == Quality::kDraft)
+            v.threads = FastEncoderThreads();
         break;
     }
     case Format::kWebm: {
@@ -76,7 +80,6 @@ VideoSettings VideoSettingsFor(Format format, Quality quality) {
                      {"cpu-used", kCpuUsed[q]},
                      {"crf", kCrf[q]},
                      {"row-mt", "1"}};
-        v.threads = EncoderThreads();
         break;
     }
     case Format::kAvi: {
