@@ -59,6 +59,11 @@ struct FrameAccess {
 };
 
 // --- Export plug-ins -------------------------------------------------------
+//
+// Calls to one export object never overlap. Begin and End come from the
+// thread that runs the make; WriteVideo and WriteAudio, in frame order, may
+// come from another one of the host's threads (encoding overlaps with drawing
+// the next frame), so a plug-in keeps no per-thread state between them.
 
 struct ExportPlugin;
 
