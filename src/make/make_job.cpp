@@ -119,7 +119,7 @@ void FindMakeContent(const Clip& arrangement, bool* audio_present, bool* video_p
 namespace {
 
 // What the frame loop draws into: the make picture and sound block of each
-// hand-over slot. The overlapped make has its own two pictures, since the
+// hand-over slot. The overlapped make has pictures of its own, since the
 // root's make picture doubles as the compositor's scratch surface.
 struct MakeBuffers {
     std::unique_ptr<Surface> own_pictures[FrameHandover::kSlots];
@@ -133,8 +133,8 @@ struct MakeBuffers {
     }
 };
 
-// Without the memory for a second slot the make runs on one thread; without
-// the memory for sound it goes on silent.
+// Without the memory for more slots the make runs on one thread; without the
+// memory for sound it goes on silent.
 void AllocateBuffers(Clip& root, const MakeSettings& settings, bool video, MakeBuffers* buffers) {
     Surface* output = root.picture(kPictureOutput);
     buffers->pictures[0] = root.picture(kPictureMake);
