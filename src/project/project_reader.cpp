@@ -25,6 +25,9 @@ enum class Outcome {
     // Read completely, but something in it could not be honoured (a media
     // file that did not open, a generator that does not exist).
     kFailed,
+    // Read completely, but a part of it could not be kept (a plug-in effect
+    // whose library is not loaded): saving what is shown would lose it.
+    kDropped,
     // The stream could not be interpreted past some point; nothing after it
     // was read.
     kBroken,
@@ -118,7 +121,7 @@ Outcome ReadEffects(std::FILE* stream, Clip& clip, int count, const std::int32_t
             if (!effect) {
                 if (!SkipPluginEffectRecord(stream))
                     return Outcome::kBroken;
-                outcome = Outcome::kFailed;
+                outcome = Outcome::kDropped;
                 continue;
             }
         } else {
@@ -247,7 +250,7 @@ bool ReadClipRecord(std::FILE* stream, Clip& clip) {
     if (!stream)
         return false;
     const Outcome outcome = ReadClip(stream, clip, 0);
-    if (outcome == Outcome::kBroken && clip.is_workspace()) {
+    if ((outcome == Outcome::kBroken || outcome == Outcome::kDropped) && clip.is_workspace()) {
         // Only part of the file is shown. Saving that under the file's own
         // name would throw the rest away; the project has to be saved under
         // a name the user chooses.

@@ -16,6 +16,7 @@
 #include "make/plugin_loader.h"
 #include "platform/scripted_desktop.h"
 #include "platform/surface.h"
+#include "project/clip_header.h"
 #include "project/clip_model.h"
 #include "project/effect_factory.h"
 #include "project/open_media.h"
@@ -374,6 +375,7 @@ protected:
         ASSERT_TRUE(plugin->variables().find("Amount")->set_key(500, 0.75));
         ASSERT_TRUE(clip->AppendVideoEffect(std::move(plugin)));
         ASSERT_TRUE(clip->AppendVideoEffect(CreateVideoEffect(effect_type::kFrameStyle1, *clip)));
+        ASSERT_TRUE(SetHeaderText(root.header().media_path, "/projects/effects.vpr"));
         std::FILE* f = std::fopen(path_.c_str(), "wb");
         ASSERT_TRUE(f);
         ASSERT_EQ(root.Save(f), 1);
@@ -409,6 +411,7 @@ TEST_F(StoredPluginEffectTest, LoadingTakesTheNamedPluginWithoutAsking) {
     EXPECT_EQ(plugin->plugin_file_name(), "test_video.so");
     EXPECT_DOUBLE_EQ(plugin->variables().find("Amount")->value_at(500), 0.75);
     EXPECT_EQ(clip.video_effect(2)->GetID(), effect_type::kFrameStyle1);
+    EXPECT_EQ(HeaderText(root.header().media_path), "/projects/effects.vpr");
 }
 
 TEST_F(StoredPluginEffectTest, WithoutThePluginTheRestOfTheProjectStillOpens) {
@@ -422,6 +425,8 @@ TEST_F(StoredPluginEffectTest, WithoutThePluginTheRestOfTheProjectStillOpens) {
     ASSERT_EQ(clip.video_effect_count(), 2);
     EXPECT_EQ(clip.video_effect(0)->GetID(), effect_type::kRedColorKey);
     EXPECT_EQ(clip.video_effect(1)->GetID(), effect_type::kFrameStyle1);
+    // Saved under its own name, the project would lose the effect for good.
+    EXPECT_EQ(HeaderText(root.header().media_path), "");
 }
 
 } // namespace
