@@ -1,6 +1,7 @@
 #include "make/make_job.h"
 
 #include <algorithm>
+#include <cstdio>
 #include <cstring>
 #include <map>
 #include <memory>
@@ -9,6 +10,7 @@
 #include <optional>
 
 #include "app/clip.h"
+#include "app/status_band.h"
 #include "make/export_job.h"
 #include "make/frame_output.h"
 #include "platform/desktop.h"
@@ -63,11 +65,25 @@ PendingMakes& Pending() {
     return pending;
 }
 
-// The main window shows the make going on: repainted after every frame (the
-// repaint itself is queued to the interface thread).
-void RefreshWindow(void* context, int, int) {
-    if (MainWindow* window = static_cast<Clip*>(context)->window())
-        window->Present();
+// The main window's status band follows the make, a step for every percent
+// (posting every frame would flood the interface thread's queue). The worker
+// draws into the root's pictures only, so the band is the interface thread's
+// to paint while the make runs.
+struct MakeProgressShown {
+    MainWindow* window = nullptr;
+    int percent = -1;
+};
+
+void ShowMakeProgress(void* context, int done, int total) {
+    auto* shown = static_cast<MakeProgressShown*>(context);
+    const int percent = total > 0 ? static_cast<int>(100LL * done / total) : 100;
+    if (!shown->window || percent == shown->percent)
+        return;
+    shown->percent = percent;
+    char text[96];
+    std::snprintf(text, sizeof text, "Making: %d %%  (frame %d of %d)", percent, done, total);
+    MainWindow* window = shown->window;
+    window->PostTask([window, line = std::string(text)] { PaintStatusText(*window, line); });
 }
 
 void RunPendingMake(Clip& root) {
@@ -80,7 +96,8 @@ void RunPendingMake(Clip& root) {
         settings = it->second;
         Pending().settings.erase(it);
     }
-    const MakeResult result = RunMake(root, settings, RefreshWindow, &root);
+    MakeProgressShown shown{root.window()};
+    const MakeResult result = RunMake(root, settings, ShowMakeProgress, &shown);
     {
         std::lock_guard<std::mutex> guard(Pending().lock);
         Pending().results[&root] = result;

@@ -7,16 +7,20 @@
 
 #include <QCoreApplication>
 
+#include <algorithm>
 #include <chrono>
 #include <memory>
+#include <set>
 #include <thread>
 
 #include "../platform/qt_test_application.h"
 #include "app/clip.h"
+#include "app/status_band.h"
 #include "make/make_job.h"
 #include "make/plugin_loader.h"
 #include "platform/main_window.h"
 #include "platform/scripted_desktop.h"
+#include "platform/surface.h"
 #include "project/clip_model.h"
 #include "project/open_media.h"
 #include "project/workspace_settings.h"
@@ -82,8 +86,23 @@ TEST(MakeStart, AChosenMakeRunsOnTheWorkerAndOpensTheFile) {
         ASSERT_TRUE(root.WaitWorkerIdle());
         EXPECT_EQ(LastMakeResult(root).frames_done, 15);
 
+        // Clear the band, then let the posted progress and answer run.
+        {
+            SurfaceLock lock(window->BackBuffer());
+            for (int y = 0; y < window->BackBuffer().height(); ++y)
+                std::fill_n(lock.row(y), window->BackBuffer().width(), 0x00123456u);
+        }
         QCoreApplication::processEvents();
         EXPECT_EQ(desktop.opened(), std::vector<std::string>{"/tmp/made/show.tst"});
+        // The status band shows the progress: painted over, with text in it.
+        const Rect band = StatusBandRect(window->ClientRect());
+        SurfaceLock lock(window->BackBuffer());
+        std::set<std::uint32_t> colours;
+        for (int y = band.top; y < band.bottom; ++y)
+            for (int x = band.left; x < band.right; ++x)
+                colours.insert(lock.row(y)[x] & 0xFFFFFFu);
+        EXPECT_FALSE(colours.count(0x123456u));
+        EXPECT_GE(colours.size(), 2u);
     }
     SetCurrentDesktop(nullptr);
 }
