@@ -1,15 +1,18 @@
 #include "app/headless_make.h"
 
+#include <signal.h>
 #include <unistd.h>
 
 extern "C" {
 #include <libavutil/log.h>
 }
 
+#include <atomic>
 #include <cctype>
 #include <cerrno>
 #include <chrono>
 #include <cmath>
+#include <csignal>
 #include <cstdlib>
 #include <cstring>
 
@@ -28,6 +31,43 @@ namespace {
 
 constexpr int kExitUsage = 2;
 constexpr int kExitFailure = 1;
+constexpr int kExitInterrupted = 130; // what a shell reports for Ctrl-C
+
+// Ctrl-C or a termination request during a make: the make stops between
+// frames and is abandoned, so the output is neither replaced nor left half
+// written. Only lock-free atomics are touched in the handler.
+std::atomic<Clip*> g_interruptible{nullptr};
+volatile std::sig_atomic_t g_interrupted = 0;
+
+extern "C" void StopMakeOnSignal(int) {
+    g_interrupted = 1;
+    if (Clip* root = g_interruptible.load())
+        root->set_stop_request(true);
+}
+
+class InterruptStopsMake {
+public:
+    explicit InterruptStopsMake(Clip& root) {
+        g_interrupted = 0;
+        g_interruptible.store(&root);
+        struct sigaction action {};
+        action.sa_handler = StopMakeOnSignal;
+        sigemptyset(&action.sa_mask);
+        sigaction(SIGINT, &action, &old_interrupt_);
+        sigaction(SIGTERM, &action, &old_terminate_);
+    }
+    ~InterruptStopsMake() {
+        sigaction(SIGINT, &old_interrupt_, nullptr);
+        sigaction(SIGTERM, &old_terminate_, nullptr);
+        g_interruptible.store(nullptr);
+    }
+    InterruptStopsMake(const InterruptStopsMake&) = delete;
+    InterruptStopsMake& operator=(const InterruptStopsMake&) = delete;
+
+private:
+    struct sigaction old_interrupt_ {};
+    struct sigaction old_terminate_ {};
+};
 
 constexpr char kUsage[] = "vellum --make PROJECT.vpr -o OUT [--plugin NAME] [--from S --to S]";
 
@@ -285,7 +325,18 @@ bool MakeProject(const MakeRequest& request, std::FILE* progress, std::string* e
     shown.stream = progress;
     shown.terminal = progress && ::isatty(::fileno(progress));
     shown.started = std::chrono::steady_clock::now();
-    const MakeResult result = RunMake(root, settings, ShowProgress, &shown);
+    settings.abandon_when_stopped = true;
+    MakeResult result;
+    {
+        const InterruptStopsMake interruptible(root);
+        result = RunMake(root, settings, ShowProgress, &shown);
+    }
+    if (g_interrupted) {
+        if (shown.terminal)
+            std::fputc('\n', progress);
+        *error = "stopped: " + Quoted(request.output) + " was not written";
+        return false;
+    }
     if (result.job_refused) {
         *error = "the plug-in refused the output name " + Quoted(request.output);
         return false;
@@ -319,7 +370,7 @@ int RunMakeCommand(const std::vector<std::string>& arguments) {
     }
     if (!MakeProject(request, stderr, &error)) {
         std::fprintf(stderr, "vellum: %s\n", error.c_str());
-        return kExitFailure;
+        return g_interrupted ? kExitInterrupted : kExitFailure;
     }
     std::fprintf(stderr, "made %s\n", request.output.c_str());
     return 0;

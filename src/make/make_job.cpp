@@ -252,7 +252,8 @@ MakeResult RunMake(Clip& root, const MakeSettings& settings, MakeProgressSink pr
         if (handover)
             handover->Finish();
         result.stopped = result.frames_done < frames;
-        result.ended_well = plugin.operations->end(&plugin) != 0;
+        if (!(result.stopped && settings.abandon_when_stopped))
+            result.ended_well = plugin.operations->end(&plugin) != 0;
     }
     root.ClearRunBits(kRunMaking);
     return result;

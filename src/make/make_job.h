@@ -38,6 +38,11 @@ struct MakeSettings {
     // The plug-in encodes frame n on a thread of its own while frame n + 1
     // is composited; the file is the same as without.
     bool pipelined = true;
+    // A stopped make is abandoned rather than ended: End is not called, and
+    // the plug-in's object, destroyed unended, leaves no file. For a command
+    // line interrupted by its user, where a shorter file in place of the
+    // output would be taken for the real one.
+    bool abandon_when_stopped = false;
 };
 
 // Told after every frame period the plug-in was given (on the thread that

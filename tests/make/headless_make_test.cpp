@@ -2,11 +2,19 @@
 
 #include <gtest/gtest.h>
 
+#include <sys/types.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
 #include <algorithm>
+#include <chrono>
+#include <csignal>
 #include <cstdio>
 #include <filesystem>
 #include <memory>
 #include <string>
+#include <thread>
+#include <vector>
 
 #include "../platform/program_run.h"
 #include "../platform/scratch_folder.h"
@@ -23,14 +31,15 @@ using testing_support::ProgramRun;
 using testing_support::RunProgram;
 using testing_support::ScratchFolder;
 
-// 320 x 240 at 15 fps, 2 s: a gradient, and a text clip from 0.5 s on.
-void SaveProject(const std::string& path) {
+// 320 x 240 at 15 fps, 2 s (or `length_ms`): a gradient, and a text clip
+// from 0.5 s on.
+void SaveProject(const std::string& path, int length_ms = 2000) {
     Clip root(nullptr, nullptr, nullptr);
     ASSERT_TRUE(SetVideoFormat(root, 82));
-    root.SetRange(0, 2000);
+    root.SetRange(0, length_ms);
     Clip* gradient = root.AppendClip(std::make_unique<Clip>(nullptr));
     ASSERT_TRUE(CreateGenerator(*gradient, kClipTypeGradient));
-    gradient->SetRange(0, 2000);
+    gradient->SetRange(0, length_ms);
     gradient->header().track = 1;
     Clip* text = root.AppendClip(std::make_unique<Clip>(nullptr));
     ASSERT_TRUE(CreateGenerator(*text, kClipTypeText));
@@ -143,6 +152,48 @@ TEST(MakeArguments, OrderAndMistakes) {
     EXPECT_EQ(LowerExtension("a/b.MP4"), ".mp4");
     EXPECT_EQ(LowerExtension("dir.v2/name"), "");
     EXPECT_EQ(LowerExtension("name"), "");
+}
+
+// Ctrl-C (or a termination request) in the middle of a long make: the make
+// stops, the old output stays as it was and nothing half written is left.
+TEST_F(MakeCommand, AnInterruptedMakeLeavesTheOldFileAndNothingElse) {
+    const std::string project = folder_ / "long.vpr";
+    SaveProject(project, 600000); // ten minutes: far longer than the test waits
+    for (const int signal_number : {SIGINT, SIGTERM}) {
+        SCOPED_TRACE(signal_number == SIGINT ? "SIGINT" : "SIGTERM");
+        const std::string out = folder_ / "long.mp4";
+        const std::string log = folder_ / "stderr.txt";
+        testing_support::WriteText(out, "old file");
+        std::filesystem::remove(log);
+        const pid_t child = ::fork();
+        ASSERT_GE(child, 0);
+        if (child == 0) {
+            std::FILE* err = std::freopen(log.c_str(), "w", stderr);
+            if (!err)
+                _exit(99);
+            ::execl(VELLUM_PROGRAM, VELLUM_PROGRAM, "--make", project.c_str(), "-o", out.c_str(),
+                    static_cast<char*>(nullptr));
+            _exit(98);
+        }
+        // Wait until the make is under way, then interrupt it.
+        const auto give_up = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+        while (testing_support::ReadText(log).find("frame") == std::string::npos &&
+               std::chrono::steady_clock::now() < give_up)
+            std::this_thread::sleep_for(std::chrono::milliseconds(20));
+        ASSERT_EQ(::kill(child, signal_number), 0);
+        int status = 0;
+        ASSERT_EQ(::waitpid(child, &status, 0), child);
+        ASSERT_TRUE(WIFEXITED(status)) << testing_support::ReadText(log);
+        EXPECT_EQ(WEXITSTATUS(status), 130);
+        EXPECT_NE(testing_support::ReadText(log).find("stopped"), std::string::npos)
+            << testing_support::ReadText(log);
+        EXPECT_EQ(testing_support::ReadText(out), "old file");
+        std::vector<std::string> names;
+        for (const auto& entry : std::filesystem::directory_iterator(folder_.path()))
+            names.push_back(entry.path().filename().string());
+        std::sort(names.begin(), names.end());
+        EXPECT_EQ(names, (std::vector<std::string>{"long.mp4", "long.vpr", "show.vpr", "stderr.txt"}));
+    }
 }
 
 } // namespace
