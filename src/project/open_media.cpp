@@ -109,32 +109,14 @@ bool IsInternetLocation(std::string_view path) {
            StartsWithNoCase(path, "ftp://");
 }
 
-namespace {
-const std::string* g_project_folder = nullptr;
-} // namespace
-
-ProjectFolderScope::ProjectFolderScope(std::string folder)
-    : folder_(std::move(folder)), outer_(g_project_folder) {
-    if (!folder_.empty() && folder_.back() != '/')
-        folder_ += '/';
-    g_project_folder = &folder_;
-}
-
-ProjectFolderScope::~ProjectFolderScope() {
-    g_project_folder = outer_;
-}
-
-const std::string* ProjectFolderScope::current() {
-    return g_project_folder;
-}
-
 bool OpenMedia(Clip& clip, const std::string& stored_path) {
     // Fetching from the Internet arrives with the Internet services.
     if (IsInternetLocation(stored_path))
         return false;
     std::string path = stored_path;
-    if (!path.empty() && path[0] != '/' && ProjectFolderScope::current())
-        path = *ProjectFolderScope::current() + path;
+    const std::string* project_folder = ProjectFolderScope::current();
+    if (!path.empty() && path[0] != '/' && project_folder && !project_folder->empty())
+        path = *project_folder + (project_folder->back() == '/' ? "" : "/") + path;
     if (!FileExists(path)) {
         path = Relocate(path);
         if (path.empty())

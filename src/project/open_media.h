@@ -4,6 +4,8 @@
 #include <string>
 #include <string_view>
 
+#include "platform/scoped_text.h"
+
 namespace vellum {
 
 class Clip;
@@ -25,20 +27,8 @@ bool IsInternetLocation(std::string_view path);
 bool OpenMedia(Clip& clip, const std::string& path);
 
 // While a project file is read, its folder: a relative media path is taken
-// from there. Scopes nest; outside them a relative path is left as it is.
-class ProjectFolderScope {
-public:
-    explicit ProjectFolderScope(std::string folder);
-    ~ProjectFolderScope();
-    ProjectFolderScope(const ProjectFolderScope&) = delete;
-    ProjectFolderScope& operator=(const ProjectFolderScope&) = delete;
-
-    static const std::string* current();
-
-private:
-    std::string folder_;
-    const std::string* outer_;
-};
+// from there. Outside such a scope a relative path is left as it is.
+using ProjectFolderScope = ScopedText<struct ProjectFolderTag>;
 
 // Text (172) and gradient (568) clips: creates the generator and registers
 // it with the clip. False when the type has no generator or it cannot be

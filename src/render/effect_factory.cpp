@@ -170,21 +170,4 @@ std::string PluginFileNameOf(std::span<const std::uint8_t> block) {
     return std::string(text, strnlen(text, block.size() - 4));
 }
 
-namespace {
-const std::string* g_stored_plugin = nullptr;
-} // namespace
-
-StoredPluginEffect::StoredPluginEffect(std::string file_name)
-    : file_name_(std::move(file_name)), outer_(g_stored_plugin) {
-    g_stored_plugin = &file_name_;
-}
-
-StoredPluginEffect::~StoredPluginEffect() {
-    g_stored_plugin = outer_;
-}
-
-const std::string* StoredPluginEffect::current() {
-    return g_stored_plugin;
-}
-
 } // namespace vellum

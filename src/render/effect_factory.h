@@ -10,6 +10,7 @@
 #include <span>
 #include <string>
 
+#include "platform/scoped_text.h"
 #include "render/effect.h"
 
 namespace vellum {
@@ -115,20 +116,7 @@ std::string PluginFileNameOf(std::span<const std::uint8_t> block);
 
 // While a stored plug-in effect is read back, the library its record names:
 // the maker then takes that plug-in instead of asking the user, and makes
-// none when it is not loaded. User-interface thread only, like loading.
-class StoredPluginEffect {
-public:
-    explicit StoredPluginEffect(std::string file_name);
-    ~StoredPluginEffect();
-    StoredPluginEffect(const StoredPluginEffect&) = delete;
-    StoredPluginEffect& operator=(const StoredPluginEffect&) = delete;
-
-    // The name being read, or none outside a load.
-    static const std::string* current();
-
-private:
-    std::string file_name_;
-    const std::string* outer_;
-};
+// none when it is not loaded.
+using StoredPluginEffect = ScopedText<struct StoredPluginEffectTag>;
 
 } // namespace vellum
