@@ -7,6 +7,7 @@
 #include "make/worker_thread.h"
 #include "platform/desktop.h"
 #include "platform/main_window.h"
+#include "platform/paths.h"
 #include "platform/string_table.h"
 #include "project/clip_header.h"
 
@@ -55,11 +56,8 @@ bool StartMake(Clip& root, const PluginLists& plugins, Desktop& desktop,
     const std::string chosen = desktop.ChooseFile(request);
     if (chosen.empty() || chosen.size() > kMaxOutputName)
         return false;
-    if (output_folder) {
-        const std::size_t slash = chosen.find_last_of('/');
-        if (slash != std::string::npos)
-            *output_folder = chosen.substr(0, slash + 1);
-    }
+    if (output_folder && !FolderPart(chosen).empty())
+        *output_folder = FolderPart(chosen);
 
     MakeSettings settings;
     settings.plugin = plugin;

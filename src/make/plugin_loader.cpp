@@ -11,12 +11,6 @@ namespace vellum {
 
 namespace {
 
-std::string FileNameOf(const std::string& path) {
-    const std::string normal = NormalizeSlashes(path);
-    const std::size_t slash = normal.rfind('/');
-    return slash == std::string::npos ? normal : normal.substr(slash + 1);
-}
-
 // A plug-in's name pointer read with a bound: the text is the plug-in's and
 // may lack its terminator.
 std::string BoundedName(const char* name) {
@@ -75,7 +69,7 @@ bool PluginLists::IsLoaded(const std::string& file_name) const {
 
 bool PluginLists::LoadPlugin(const std::string& path) {
     PluginRecord record;
-    record.file_name = FileNameOf(path);
+    record.file_name = FileNamePart(NormalizeSlashes(path));
     if (record.file_name.empty())
         return false;
     if (IsLoaded(record.file_name))

@@ -133,6 +133,16 @@ std::string NormalizeSlashes(std::string_view path) {
     return out;
 }
 
+std::string FileNamePart(const std::string& path) {
+    const std::size_t slash = path.find_last_of('/');
+    return slash == std::string::npos ? path : path.substr(slash + 1);
+}
+
+std::string FolderPart(const std::string& path) {
+    const std::size_t slash = path.find_last_of('/');
+    return slash == std::string::npos ? std::string() : path.substr(0, slash + 1);
+}
+
 bool ReplaceFileContents(const std::string& path, std::string_view data, std::string* error) {
     if (path.empty()) {
         SetError(error, "no file name");

@@ -29,6 +29,12 @@ std::string UserTempFolder(std::string* error = nullptr);
 // either separator.
 std::string NormalizeSlashes(std::string_view path);
 
+// The text after the last "/" (all of it when there is none), and the text up
+// to and with that "/" (empty when there is none). Only "/" separates: pass
+// NormalizeSlashes(path) for names that may use "\".
+std::string FileNamePart(const std::string& path);
+std::string FolderPart(const std::string& path);
+
 // Writes data to a temporary file in the folder of path and renames it over
 // path only once it is complete and flushed, so a failure at any point leaves
 // the old file as it was. An existing file keeps its permissions; a symbolic

@@ -32,17 +32,6 @@ bool FileExists(const std::string& path) {
     return !path.empty() && std::filesystem::is_regular_file(path, error);
 }
 
-std::string FileNamePart(const std::string& path) {
-    const std::string normal = NormalizeSlashes(path);
-    const std::size_t slash = normal.find_last_of('/');
-    return slash == std::string::npos ? normal : normal.substr(slash + 1);
-}
-
-std::string FolderPart(const std::string& path) {
-    const std::size_t slash = path.find_last_of('/');
-    return slash == std::string::npos ? std::string() : path.substr(0, slash + 1);
-}
-
 bool AskYesNo(const std::string& text) {
     MessageBoxRequest request;
     request.caption = StringById(kIdsQuestion);
@@ -56,7 +45,7 @@ bool AskYesNo(const std::string& text) {
 // used for media, or wherever the user points. Empty when the user gives up.
 std::string Relocate(const std::string& path) {
     WorkspaceSettings& settings = CurrentWorkspaceSettings();
-    const std::string name = FileNamePart(path);
+    const std::string name = FileNamePart(NormalizeSlashes(path));
     if (!settings.media_folder.empty() && !name.empty()) {
         std::string folder = settings.media_folder;
         if (folder.back() != '/')
@@ -122,7 +111,7 @@ bool OpenMedia(Clip& clip, const std::string& stored_path) {
         if (path.empty())
             return false;
     }
-    const std::string name = FileNamePart(path);
+    const std::string name = FileNamePart(NormalizeSlashes(path));
     if (path.size() > kMaxMediaPathBytes || name.size() > kMaxClipNameBytes) {
         ShowPathTooLong(path);
         return false;

@@ -23,16 +23,6 @@ constexpr int kIdsError = 590;
 constexpr int kIdsConfirmApply = 691;
 constexpr char kExampleFolder[] = "samps";
 
-std::string FileNamePart(const std::string& path) {
-    const std::size_t slash = path.find_last_of('/');
-    return slash == std::string::npos ? path : path.substr(slash + 1);
-}
-
-std::string FolderPart(const std::string& path) {
-    const std::size_t slash = path.find_last_of('/');
-    return slash == std::string::npos ? std::string() : path.substr(0, slash + 1);
-}
-
 MessageAnswer Ask(int text_id_or_zero, const std::string& text, MessageButtons buttons) {
     MessageBoxRequest request;
     request.caption = StringById(kIdsQuestion);

@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "app/clip.h"
+#include "platform/paths.h"
 #include "platform/sized_block.h"
 #include "project/clip_media.h"
 #include "project/clip_model.h"
@@ -266,8 +267,7 @@ ProjectRead ReadProjectFile(const std::string& path, Clip& root) {
     std::FILE* stream = std::fopen(path.c_str(), "rb");
     if (!stream)
         return ProjectRead::kCannotOpen;
-    const std::size_t slash = path.find_last_of('/');
-    const ProjectFolderScope folder(slash == std::string::npos ? "." : path.substr(0, slash + 1));
+    const ProjectFolderScope folder(FolderPart(path));
     const bool whole = root.Load(stream) == 1;
     std::fclose(stream);
     return whole ? ProjectRead::kWhole : ProjectRead::kPartly;
