@@ -35,14 +35,29 @@ AxisWalk MapAxis(int s0, int s1, int source_extent, int d0, int d1, int destinat
     return walk;
 }
 
-ScaleScratch& ScaleScratchFor(int width) {
+namespace {
+
+struct ScaleScratch {
+    std::vector<int32_t> columns;
+    std::vector<uint32_t> row;
+};
+
+} // namespace
+
+ColumnReader::ColumnReader(AxisWalk columns)
+    : width_(columns.last - columns.first), first_(columns.source) {
+    if (columns.unit())
+        return;
     thread_local ScaleScratch scratch;
-    const auto needed = static_cast<std::size_t>(width);
+    const auto needed = static_cast<std::size_t>(width_);
     if (scratch.row.size() < needed) {
         scratch.columns.resize(needed);
         scratch.row.resize(needed);
     }
-    return scratch;
+    for (int i = 0; i < width_; ++i, columns.advance())
+        scratch.columns[static_cast<std::size_t>(i)] = static_cast<int32_t>(columns.source);
+    table_ = scratch.columns.data();
+    gathered_ = scratch.row.data();
 }
 
 } // namespace vellum

@@ -37,14 +37,29 @@ struct AxisWalk {
 // lands on the destination.
 AxisWalk MapAxis(int s0, int s1, int source_extent, int d0, int d1, int destination_extent);
 
-// Per-thread scratch for the scaling operations: grows to the widest
-// destination row seen and is reused afterwards, so steady-state frames
-// allocate nothing.
-struct ScaleScratch {
-    std::vector<int32_t> columns;
-    std::vector<uint32_t> row;
-};
+// The source pixels of a column walk, a row at a time: a unit walk points
+// straight into the source row, any other gathers the columns into per-thread
+// scratch (grown to the widest row seen and reused, so steady-state frames
+// allocate nothing). `columns` is consumed.
+class ColumnReader {
+public:
+    explicit ColumnReader(AxisWalk columns);
 
-ScaleScratch& ScaleScratchFor(int width);
+    int width() const { return width_; }
+    // The walk's pixels of `source_row`, valid until the next call.
+    const uint32_t* Line(const uint32_t* source_row) const {
+        if (!table_)
+            return source_row + first_;
+        for (int i = 0; i < width_; ++i)
+            gathered_[i] = source_row[table_[i]];
+        return gathered_;
+    }
+
+private:
+    int width_;
+    int64_t first_;
+    const int32_t* table_ = nullptr;
+    uint32_t* gathered_ = nullptr;
+};
 
 } // namespace vellum

@@ -127,12 +127,6 @@ AlphaRange RangeOfAlpha(const uint32_t* __restrict s, int n) {
     return {static_cast<int>(low), static_cast<int>(high)};
 }
 
-void GatherRow(const uint32_t* __restrict s, const int32_t* __restrict columns,
-               uint32_t* __restrict d, int n) {
-    for (int i = 0; i < n; ++i)
-        d[i] = s[columns[i]];
-}
-
 // ---------------------------------------------------------------------------
 // Mapping and plumbing
 // ---------------------------------------------------------------------------
@@ -187,15 +181,9 @@ bool place_pixels(Surface& source, const Rect& source_rect, Surface& destination
     if (columns.empty() || rows.empty())
         return true;
 
-    const int n = columns.last - columns.first;
-    const bool unit = columns.unit();
-    ScaleScratch* scratch = nullptr;
-    if (!unit) {
-        scratch = &ScaleScratchFor(n);
-        int32_t* table = scratch->columns.data();
-        for (int i = 0; i < n; ++i, columns.advance())
-            table[i] = static_cast<int32_t>(columns.source);
-    }
+    const int first_column = columns.first;
+    const ColumnReader reader(columns);
+    const int n = reader.width();
     const int up = std::clamp(alpha_shift, 0, 255);
     const int down = std::clamp(-alpha_shift, 0, 255);
     const uint32_t* line = nullptr;
@@ -205,16 +193,10 @@ bool place_pixels(Surface& source, const Rect& source_rect, Surface& destination
         // Enlarged rows that read the same source row share its work.
         if (rows.source != line_source) {
             line_source = rows.source;
-            const uint32_t* row = src.row(static_cast<int>(rows.source));
-            if (unit) {
-                line = row + columns.source;
-            } else {
-                GatherRow(row, scratch->columns.data(), scratch->row.data(), n);
-                line = scratch->row.data();
-            }
+            line = reader.Line(src.row(static_cast<int>(rows.source)));
             kind = KindOf(line, n, blend, alpha_shift);
         }
-        uint32_t* out = dst.row(y) + columns.first;
+        uint32_t* out = dst.row(y) + first_column;
         switch (kind) {
         case RowKind::kCopy:
             CopyRow(line, out, n);

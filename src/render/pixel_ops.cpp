@@ -69,12 +69,6 @@ void CopyRow(const uint32_t* __restrict s, uint32_t* __restrict d, int n) {
     std::memcpy(d, s, static_cast<std::size_t>(n) * sizeof(uint32_t));
 }
 
-void GatherRow(const uint32_t* __restrict s, const int32_t* __restrict columns,
-               uint32_t* __restrict d, int n) {
-    for (int i = 0; i < n; ++i)
-        d[i] = s[columns[i]];
-}
-
 void BlendRow(const uint32_t* __restrict s, uint32_t* __restrict d, int n) {
     int i = 0;
 #if defined(__SSE2__)
@@ -169,15 +163,9 @@ Rect Bounds(const Surface& s) {
 // The shared body of stretch and scale_blend, after locking and mapping.
 void ScaleRows(const SurfaceLock& source, const SurfaceLock& destination, AxisWalk columns,
                AxisWalk rows, bool blend) {
-    const int n = columns.last - columns.first;
-    const bool unit = columns.unit();
-    ScaleScratch* scratch = nullptr;
-    if (!unit) {
-        scratch = &ScaleScratchFor(n);
-        int32_t* table = scratch->columns.data();
-        for (int i = 0; i < n; ++i, columns.advance())
-            table[i] = static_cast<int32_t>(columns.source);
-    }
+    const int first_column = columns.first;
+    const ColumnReader reader(columns);
+    const int n = reader.width();
     enum class Kind { kCopy, kSkip, kBlend };
     // What a destination row receives depends only on its source row, so
     // consecutive rows that read the same one (enlarging) share the work.
@@ -187,13 +175,7 @@ void ScaleRows(const SurfaceLock& source, const SurfaceLock& destination, AxisWa
     for (int y = rows.first; y < rows.last; ++y, rows.advance()) {
         if (rows.source != line_source) {
             line_source = rows.source;
-            const uint32_t* source_row = source.row(static_cast<int>(rows.source));
-            if (unit) {
-                line = source_row + columns.source;
-            } else {
-                GatherRow(source_row, scratch->columns.data(), scratch->row.data(), n);
-                line = scratch->row.data();
-            }
+            line = reader.Line(source.row(static_cast<int>(rows.source)));
             kind = Kind::kCopy;
             if (blend) {
                 // Alpha 255 copies and alpha 0 keeps the destination exactly,
@@ -202,7 +184,7 @@ void ScaleRows(const SurfaceLock& source, const SurfaceLock& destination, AxisWa
                 kind = alpha.all == 255 ? Kind::kCopy : alpha.any == 0 ? Kind::kSkip : Kind::kBlend;
             }
         }
-        uint32_t* out = destination.row(y) + columns.first;
+        uint32_t* out = destination.row(y) + first_column;
         if (kind == Kind::kCopy)
             CopyRow(line, out, n);
         else if (kind == Kind::kBlend)
