@@ -366,10 +366,7 @@ TEST_F(WindowedRootTest, ACommandLineProjectOpensAtStartUp) {
     {
         Clip saved(nullptr, nullptr, nullptr);
         test::BuildFullProject(saved, folder);
-        std::FILE* f = std::fopen(path.c_str(), "wb");
-        ASSERT_NE(f, nullptr);
-        ASSERT_EQ(saved.Save(f), 1);
-        std::fclose(f);
+        ASSERT_TRUE(test::SaveToFile(saved, path));
     }
     Clip& root = Start(path);
     EXPECT_EQ(root.clip_count(), 4);

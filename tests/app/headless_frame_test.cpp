@@ -11,6 +11,7 @@
 
 #include "../platform/program_run.h"
 #include "../platform/scratch_folder.h"
+#include "../project/project_builder.h"
 #include "app/clip.h"
 #include "project/clip_header.h"
 #include "project/clip_model.h"
@@ -58,10 +59,7 @@ void SaveProject(const std::string& path) {
     ASSERT_TRUE(text->variables().set_value(554, 0, 0.0));
 
     ASSERT_TRUE(root.AppendVideoEffect(CreateVideoEffect(effect_type::kUpSideDown, root)));
-    std::FILE* f = std::fopen(path.c_str(), "wb");
-    ASSERT_NE(f, nullptr);
-    ASSERT_EQ(root.Save(f), 1);
-    ASSERT_EQ(std::fclose(f), 0);
+    ASSERT_TRUE(test::SaveToFile(root, path));
 }
 
 class FrameCommand : public ::testing::Test {

@@ -16,11 +16,13 @@
 #include <vector>
 
 #include "../platform/scratch_folder.h"
+#include "../project/project_builder.h"
 #include "app/clip.h"
 #include "make/export_job.h"
 #include "make/make_job.h"
 #include "make/plugin_interface.h"
 #include "make/plugin_loader.h"
+#include "platform/paths.h"
 #include "project/clip_header.h"
 #include "project/clip_model.h"
 #include "project/effect_factory.h"
@@ -78,6 +80,7 @@ void WriteDemoSound(const std::string& path) {
 //            sink shadow
 //   layer 0  the title text, rising into the lower third from 1 s on
 //   a sound, kept beside the project and named relative to it
+// `folder` is where the project goes, with its "/" (empty: here).
 void BuildDemo(Clip& root, const std::string& folder) {
     ASSERT_TRUE(SetVideoFormat(root, 82));
     root.SetRange(0, kDemoLength);
@@ -106,9 +109,9 @@ void BuildDemo(Clip& root, const std::string& folder) {
     SetRect(*title, 49, 0, 0.1, 0.80, 0.9, 1.13);
     SetRect(*title, 49, 1500, 0.1, 0.62, 0.9, 0.95);
 
-    WriteDemoSound(folder + "/" + kDemoSound);
+    WriteDemoSound(folder + kDemoSound);
     Clip* sound = root.AppendClip(std::make_unique<Clip>(nullptr));
-    ASSERT_TRUE(OpenMedia(*sound, folder + "/" + kDemoSound));
+    ASSERT_TRUE(OpenMedia(*sound, folder + kDemoSound));
     sound->SetRange(0, kDemoLength);
     ASSERT_TRUE(SetHeaderText(sound->header().media_path, kDemoSound));
 
@@ -117,12 +120,8 @@ void BuildDemo(Clip& root, const std::string& folder) {
 
 void SaveDemo(const std::string& path) {
     Clip root(nullptr, nullptr, nullptr);
-    const std::size_t slash = path.find_last_of('/');
-    BuildDemo(root, slash == std::string::npos ? "." : path.substr(0, slash));
-    std::FILE* f = std::fopen(path.c_str(), "wb");
-    ASSERT_NE(f, nullptr);
-    ASSERT_EQ(root.Save(f), 1);
-    ASSERT_EQ(std::fclose(f), 0);
+    BuildDemo(root, FolderPart(path));
+    ASSERT_TRUE(test::SaveToFile(root, path));
 }
 
 struct CountingExport : ExportPlugin {

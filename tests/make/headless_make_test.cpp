@@ -18,6 +18,7 @@
 
 #include "../platform/program_run.h"
 #include "../platform/scratch_folder.h"
+#include "../project/project_builder.h"
 #include "app/clip.h"
 #include "media_probe.h"
 #include "project/clip_header.h"
@@ -46,10 +47,7 @@ void SaveProject(const std::string& path, int length_ms = 2000) {
     ASSERT_TRUE(SetHeaderText(text->header().name, "Made"));
     text->SetRange(500, 1500);
     ASSERT_TRUE(SetHeaderText(root.header().title, "Make test"));
-    std::FILE* f = std::fopen(path.c_str(), "wb");
-    ASSERT_NE(f, nullptr);
-    ASSERT_EQ(root.Save(f), 1);
-    ASSERT_EQ(std::fclose(f), 0);
+    ASSERT_TRUE(test::SaveToFile(root, path));
 }
 
 class MakeCommand : public ::testing::Test {

@@ -10,6 +10,7 @@
 #include <string>
 
 #include "../platform/scratch_folder.h"
+#include "../project/project_builder.h"
 #include "app/clip.h"
 #include "make/export_job.h"
 #include "make/plugin_effect.h"
@@ -376,10 +377,7 @@ protected:
         ASSERT_TRUE(clip->AppendVideoEffect(std::move(plugin)));
         ASSERT_TRUE(clip->AppendVideoEffect(CreateVideoEffect(effect_type::kFrameStyle1, *clip)));
         ASSERT_TRUE(SetHeaderText(root.header().media_path, "/projects/effects.vpr"));
-        std::FILE* f = std::fopen(path_.c_str(), "wb");
-        ASSERT_TRUE(f);
-        ASSERT_EQ(root.Save(f), 1);
-        std::fclose(f);
+        ASSERT_TRUE(test::SaveToFile(root, path_));
         asked_ = desktop_.questions().size();
     }
     void TearDown() override {

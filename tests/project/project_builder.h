@@ -107,6 +107,15 @@ inline void BuildFullProject(Clip& root, const ScratchFolder& folder) {
     root.Apply();
 }
 
+// Writes the clip's record to a file, as a saved project.
+inline bool SaveToFile(Clip& clip, const std::string& path) {
+    std::FILE* f = std::fopen(path.c_str(), "wb");
+    if (!f)
+        return false;
+    const bool saved = clip.Save(f) == 1;
+    return std::fclose(f) == 0 && saved;
+}
+
 inline std::vector<std::uint8_t> SaveToBytes(Clip& clip) {
     std::FILE* f = std::tmpfile();
     std::vector<std::uint8_t> out;
