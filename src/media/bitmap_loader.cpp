@@ -8,6 +8,8 @@
 #include <mutex>
 #include <sys/stat.h>
 
+#include "media/image_surface.h"
+
 namespace vellum {
 
 namespace {
@@ -298,18 +300,7 @@ std::unique_ptr<Surface> FromImage(const uint8_t* data, size_t size) {
     QImage image;
     if (!image.loadFromData(data, static_cast<int>(size)))
         return nullptr;
-    if (image.width() > Surface::kMaxSide || image.height() > Surface::kMaxSide)
-        return nullptr;
-    image = image.convertToFormat(QImage::Format_ARGB32);
-    auto surface = Surface::Create(image.width(), image.height());
-    if (!surface)
-        return nullptr;
-    SurfaceLock lock(*surface);
-    if (!lock)
-        return nullptr;
-    for (int y = 0; y < image.height(); ++y)
-        std::memcpy(lock.row(y), image.constScanLine(y), static_cast<size_t>(image.width()) * 4);
-    return surface;
+    return SurfaceFromImage(image);
 }
 
 // Icons and cursors: the entry of most pixels (then most colours), a DIB of

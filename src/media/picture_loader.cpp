@@ -7,6 +7,7 @@
 #include <cstring>
 
 #include "media/bitmap_loader.h"
+#include "media/image_surface.h"
 #include "media/jpeg_reader.h"
 #include "media/metafile.h"
 #include "platform/canvas.h"
@@ -38,19 +39,7 @@ std::unique_ptr<Surface> LoadThroughFactory(const std::string& path) {
     // Refuse absurd sizes before decoding a single row.
     if (size.isValid() && (size.width() > Surface::kMaxSide || size.height() > Surface::kMaxSide))
         return nullptr;
-    QImage image = reader.read();
-    if (image.isNull())
-        return nullptr;
-    image = image.convertToFormat(QImage::Format_ARGB32);
-    auto surface = Surface::Create(image.width(), image.height());
-    if (!surface)
-        return nullptr;
-    SurfaceLock lock(*surface);
-    if (!lock)
-        return nullptr;
-    for (int y = 0; y < image.height(); ++y)
-        std::memcpy(lock.row(y), image.constScanLine(y), static_cast<size_t>(image.width()) * 4);
-    return surface;
+    return SurfaceFromImage(reader.read());
 }
 
 std::unique_ptr<Surface> LoadJpeg(const std::string& path) {
