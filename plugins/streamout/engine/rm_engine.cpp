@@ -117,17 +117,23 @@ template <class I> Result Answer(I* object, void** out) {
     return kOk;
 }
 
+// QueryInterface of an object with one interface of its own: that interface
+// (by `own`, when it has an id of its own) or Unknown.
+template <class I> Result AnswerOwn(I* object, const Guid& iid, const Guid* own, void** out) {
+    if (!out)
+        return kInvalidArgument;
+    *out = nullptr;
+    if (iid == kIidUnknown || (own && iid == *own))
+        return Answer(object, out);
+    return kNoInterface;
+}
+
 // --- Objects of their own ------------------------------------------------------
 
 class BufferObject final : public Counted<Buffer> {
 public:
     Result QueryInterface(const Guid& iid, void** out) override {
-        if (!out)
-            return kInvalidArgument;
-        *out = nullptr;
-        if (iid == kClsidBuffer || iid == kIidUnknown)
-            return Answer(static_cast<Buffer*>(this), out);
-        return kNoInterface;
+        return AnswerOwn<Buffer>(this, iid, &kClsidBuffer, out);
     }
     Result Get(std::uint8_t** data, std::uint32_t* size) override {
         if (!data || !size)
@@ -170,12 +176,7 @@ private:
 class SampleObject final : public Counted<MediaSample> {
 public:
     Result QueryInterface(const Guid& iid, void** out) override {
-        if (!out)
-            return kInvalidArgument;
-        *out = nullptr;
-        if (iid == kIidMediaSample || iid == kIidUnknown)
-            return Answer(static_cast<MediaSample*>(this), out);
-        return kNoInterface;
+        return AnswerOwn<MediaSample>(this, iid, &kIidMediaSample, out);
     }
     Result SetBuffer(const std::uint8_t* data, std::uint32_t size, std::uint32_t time_ms,
                      std::uint16_t flags) override {
@@ -199,12 +200,7 @@ public:
     PinWalk(Engine& engine);
     ~PinWalk() override;
     Result QueryInterface(const Guid& iid, void** out) override {
-        if (!out)
-            return kInvalidArgument;
-        *out = nullptr;
-        if (iid == kIidUnknown)
-            return Answer(static_cast<PinEnumerator*>(this), out);
-        return kNoInterface;
+        return AnswerOwn<PinEnumerator>(this, iid, nullptr, out);
     }
     Result First(Unknown** pin) override {
         next_ = 0;
@@ -226,12 +222,7 @@ class AudioProperties final : public Part<AudioPinProperties> {
 public:
     using Part::Part;
     Result QueryInterface(const Guid& iid, void** out) override {
-        if (!out)
-            return kInvalidArgument;
-        *out = nullptr;
-        if (iid == kIidAudioPinProperties || iid == kIidUnknown)
-            return Answer(static_cast<AudioPinProperties*>(this), out);
-        return kNoInterface;
+        return AnswerOwn<AudioPinProperties>(this, iid, &kIidAudioPinProperties, out);
     }
     std::uint32_t GetSampleRate() override { return rate; }
     Result SetSampleRate(std::uint32_t r) override { return rate = r, kOk; }
@@ -249,12 +240,7 @@ class VideoProperties final : public Part<VideoPinProperties> {
 public:
     using Part::Part;
     Result QueryInterface(const Guid& iid, void** out) override {
-        if (!out)
-            return kInvalidArgument;
-        *out = nullptr;
-        if (iid == kIidVideoPinProperties || iid == kIidUnknown)
-            return Answer(static_cast<VideoPinProperties*>(this), out);
-        return kNoInterface;
+        return AnswerOwn<VideoPinProperties>(this, iid, &kIidVideoPinProperties, out);
     }
     Result GetFrameSize(std::uint32_t* w, std::uint32_t* h) override {
         if (!w || !h)
@@ -294,12 +280,7 @@ class Pin final : public Part<InputPin> {
 public:
     Pin(Engine& engine, PinKind kind) : Part(engine), kind_(kind) {}
     Result QueryInterface(const Guid& iid, void** out) override {
-        if (!out)
-            return kInvalidArgument;
-        *out = nullptr;
-        if (iid == kIidInputPin || iid == kIidUnknown)
-            return Answer(static_cast<InputPin*>(this), out);
-        return kNoInterface;
+        return AnswerOwn<InputPin>(this, iid, &kIidInputPin, out);
     }
     Result GetOutputMimeType(char* text, std::uint32_t capacity) override {
         const std::size_t length = std::strlen(kPinMime[kind_]);
@@ -319,12 +300,7 @@ class Clip final : public Part<ClipProperties> {
 public:
     using Part::Part;
     Result QueryInterface(const Guid& iid, void** out) override {
-        if (!out)
-            return kInvalidArgument;
-        *out = nullptr;
-        if (iid == kIidUnknown)
-            return Answer(static_cast<ClipProperties*>(this), out);
-        return kNoInterface;
+        return AnswerOwn<ClipProperties>(this, iid, nullptr, out);
     }
     Result SetIndexed(std::int32_t) override { return kOk; }
     // Files only: a live stream has nowhere to go.
@@ -356,12 +332,7 @@ class Targets final : public Part<TargetSettings> {
 public:
     using Part::Part;
     Result QueryInterface(const Guid& iid, void** out) override {
-        if (!out)
-            return kInvalidArgument;
-        *out = nullptr;
-        if (iid == kIidTargetSettings || iid == kIidUnknown)
-            return Answer(static_cast<TargetSettings*>(this), out);
-        return kNoInterface;
+        return AnswerOwn<TargetSettings>(this, iid, &kIidTargetSettings, out);
     }
     Result AddTargetAudience(std::int32_t code) override {
         for (const AudienceRate& rate : kAudienceRates)
@@ -408,12 +379,7 @@ class Properties final : public Part<PropertySet> {
 public:
     using Part::Part;
     Result QueryInterface(const Guid& iid, void** out) override {
-        if (!out)
-            return kInvalidArgument;
-        *out = nullptr;
-        if (iid == kIidUnknown)
-            return Answer(static_cast<PropertySet*>(this), out);
-        return kNoInterface;
+        return AnswerOwn<PropertySet>(this, iid, nullptr, out);
     }
     Result SetPropertyText(const char* name, Buffer* value) override {
         if (!name || !value)
