@@ -11,6 +11,7 @@
 #endif
 
 #include "render/axis_walk.h"
+#include "render/row_alpha.h"
 
 namespace vellum {
 
@@ -101,39 +102,6 @@ void BlendRow(const uint32_t* __restrict s, uint32_t* __restrict d, int n) {
         d[i] = BlendPixel(s[i], d[i]);
 }
 
-// The AND and the OR of the row's alpha bytes: 255 and 0 mean every pixel is
-// opaque, respectively transparent.
-struct AlphaSummary {
-    uint32_t all;
-    uint32_t any;
-};
-
-AlphaSummary SummarizeAlpha(const uint32_t* __restrict s, int n) {
-    uint32_t all = ~0u;
-    uint32_t any = 0;
-    int i = 0;
-#if defined(__SSE2__)
-    __m128i allv = _mm_set1_epi32(-1);
-    __m128i anyv = _mm_setzero_si128();
-    for (; i + 4 <= n; i += 4) {
-        const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(s + i));
-        allv = _mm_and_si128(allv, v);
-        anyv = _mm_or_si128(anyv, v);
-    }
-    allv = _mm_and_si128(allv, _mm_shuffle_epi32(allv, 0x4E));
-    allv = _mm_and_si128(allv, _mm_shuffle_epi32(allv, 0xB1));
-    anyv = _mm_or_si128(anyv, _mm_shuffle_epi32(anyv, 0x4E));
-    anyv = _mm_or_si128(anyv, _mm_shuffle_epi32(anyv, 0xB1));
-    all = static_cast<uint32_t>(_mm_cvtsi128_si32(allv));
-    any = static_cast<uint32_t>(_mm_cvtsi128_si32(anyv));
-#endif
-    for (; i < n; ++i) {
-        all &= s[i];
-        any |= s[i];
-    }
-    return {all >> kAlphaShift, any >> kAlphaShift};
-}
-
 // One period of the source row starting at `phase`, then the row doubles
 // itself: every copy is a whole number of periods, so the pattern holds.
 void TileRow(const uint32_t* __restrict s, int period, int phase, uint32_t* __restrict d, int n) {
@@ -180,8 +148,8 @@ void ScaleRows(const SurfaceLock& source, const SurfaceLock& destination, AxisWa
             if (blend) {
                 // Alpha 255 copies and alpha 0 keeps the destination exactly,
                 // so whole rows of either need no arithmetic.
-                const AlphaSummary alpha = SummarizeAlpha(line, n);
-                kind = alpha.all == 255 ? Kind::kCopy : alpha.any == 0 ? Kind::kSkip : Kind::kBlend;
+                const AlphaRange alpha = RangeOfAlpha(line, n);
+                kind = alpha.low == 255 ? Kind::kCopy : alpha.high == 0 ? Kind::kSkip : Kind::kBlend;
             }
         }
         uint32_t* out = destination.row(y) + first_column;
