@@ -7,9 +7,9 @@
 #include <cstring>
 
 #include "app/clip.h"
+#include "app/command_line.h"
 #include "media/still_output.h"
 #include "platform/surface.h"
-#include "project/project_file.h"
 #include "render/tree/compositor.h"
 
 namespace vellum {
@@ -19,22 +19,6 @@ namespace {
 constexpr int kExitUsage = 2;
 constexpr int kExitFailure = 1;
 
-// Seconds as the user wrote them, to whole milliseconds (truncated).
-bool ParseSeconds(const std::string& text, double* seconds) {
-    if (text.empty())
-        return false;
-    char* end = nullptr;
-    errno = 0;
-    const double v = std::strtod(text.c_str(), &end);
-    if (end != text.c_str() + text.size() || errno == ERANGE || !std::isfinite(v))
-        return false;
-    *seconds = v;
-    return true;
-}
-
-std::string Quoted(const std::string& s) {
-    return "'" + s + "'";
-}
 
 } // namespace
 
@@ -81,17 +65,8 @@ bool RenderProjectFrame(const FrameRequest& request, std::string* error) {
         return false;
     }
     Clip root(nullptr, nullptr, nullptr);
-    const ProjectRead read = ReadProjectFile(request.project, root);
-    if (read == ProjectRead::kCannotOpen) {
-        *error = "cannot open project " + Quoted(request.project) + ": " + std::strerror(errno);
+    if (!LoadCommandLineProject(request.project, root, error))
         return false;
-    }
-    const bool loaded = read == ProjectRead::kWhole;
-    if (!loaded) {
-        *error = "cannot read project " + Quoted(request.project) +
-                 ": the file is damaged or one of its media files cannot be opened";
-        return false;
-    }
     const double ms = std::trunc(seconds * 1000.0);
     const int length = root.GetLength();
     if (!(ms >= 0 && ms <= length)) {

@@ -17,12 +17,12 @@ extern "C" {
 #include <cstring>
 
 #include "app/clip.h"
+#include "app/command_line.h"
 #include "make/export_job.h"
 #include "make/make_job.h"
 #include "make/plugin_loader.h"
 #include "platform/paths.h"
 #include "project/clip_header.h"
-#include "project/project_file.h"
 #include "render/tree/compositor.h"
 
 namespace vellum {
@@ -76,10 +76,6 @@ constexpr char kUsage[] = "vellum --make PROJECT.vpr -o OUT [--plugin NAME] [--f
 constexpr char kMediaPluginFile[] = "mediaout.so";
 constexpr const char* kMediaExtensions[] = {".mp4", ".webm", ".avi", ".wav", ".png"};
 
-std::string Quoted(const std::string& s) {
-    return "'" + s + "'";
-}
-
 std::string Lower(std::string s) {
     for (char& c : s)
         c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
@@ -87,13 +83,8 @@ std::string Lower(std::string s) {
 }
 
 bool ParseMilliseconds(const std::string& text, int* ms) {
-    if (text.empty())
-        return false;
-    char* end = nullptr;
-    errno = 0;
-    const double v = std::strtod(text.c_str(), &end);
-    if (end != text.c_str() + text.size() || errno == ERANGE || !std::isfinite(v) || v < 0 ||
-        v > 2000000.0)
+    double v = 0;
+    if (!ParseSeconds(text, &v) || v < 0 || v > 2000000.0)
         return false;
     *ms = static_cast<int>(std::trunc(v * 1000.0));
     return true;
@@ -245,17 +236,8 @@ bool MakeProject(const MakeRequest& request, std::FILE* progress, std::string* e
         }
     }
     Clip root(nullptr, nullptr, nullptr);
-    const ProjectRead read = ReadProjectFile(request.project, root);
-    if (read == ProjectRead::kCannotOpen) {
-        *error = "cannot open project " + Quoted(request.project) + ": " + std::strerror(errno);
+    if (!LoadCommandLineProject(request.project, root, error))
         return false;
-    }
-    const bool loaded = read == ProjectRead::kWhole;
-    if (!loaded) {
-        *error = "cannot read project " + Quoted(request.project) +
-                 ": the file is damaged or one of its media files cannot be opened";
-        return false;
-    }
     root.WaitWorkerIdle();
 
     const int length = root.GetLength();
