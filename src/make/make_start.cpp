@@ -8,14 +8,13 @@
 #include "platform/desktop.h"
 #include "platform/main_window.h"
 #include "platform/paths.h"
-#include "platform/string_table.h"
 #include "project/clip_header.h"
 
 namespace vellum {
 
 namespace {
 
-constexpr int kIdsNothingToMake = 467;
+constexpr int kHelpNothingToMake = 467;
 constexpr std::size_t kMaxOutputName = 260;
 
 } // namespace
@@ -37,8 +36,7 @@ bool StartMake(Clip& root, const PluginLists& plugins, Desktop& desktop,
     bool video = false;
     FindMakeContent(root, &audio, &video);
     if (!audio && !video) {
-        // The info browser takes this over once it can show help topics.
-        desktop.Message(ProductCaption(), StringById(kIdsNothingToMake), MessageKind::Information);
+        root.ShowHelp(kHelpNothingToMake);
         return false;
     }
 

@@ -107,6 +107,25 @@ TEST(MakeStart, AChosenMakeRunsOnTheWorkerAndOpensTheFile) {
     SetCurrentDesktop(nullptr);
 }
 
+TEST(MakeStart, AnEmptyArrangementShowsTheNothingToMakeTopic) {
+    EnsureTestApplication();
+    std::unique_ptr<MainWindow> window = MainWindow::Create("make");
+    ASSERT_TRUE(window);
+    ScriptedDesktop desktop;
+    SetCurrentDesktop(&desktop);
+    {
+        Clip root(nullptr, nullptr, window.get());
+        PluginLists plugins;
+        ASSERT_TRUE(plugins.LoadPlugin(std::string(VELLUM_TEST_PLUGINS) + "test_export.so"));
+        std::string folder;
+        EXPECT_FALSE(StartMake(root, plugins, desktop, &folder));
+        const std::vector<Question> asked = desktop.questions();
+        ASSERT_EQ(asked.size(), 1u);
+        EXPECT_EQ(asked[0].text, "No Audio and no Video available for making.");
+    }
+    SetCurrentDesktop(nullptr);
+}
+
 TEST(MakeStart, AFinishedMakeOpensItsFileOrSaysItFailed) {
     const struct {
         bool made;
