@@ -8,6 +8,7 @@
 // run), a known extension of the given name chooses it instead.
 
 #include <QWidget>
+#include <optional>
 
 #include "dialog_host.h"
 #include "make/plugin_interface.h"
@@ -30,7 +31,7 @@ constexpr int kPngCompression[kQualityCount] = {1, 6, 9};
 
 class MediaOutPlugin : public ExportPlugin {
 public:
-    MediaOutPlugin() : options_(LoadSavedOptions()) {
+    MediaOutPlugin() {
         InitExportPlugin(this, &ExportPluginTable<MediaOutPlugin>::kTable);
         display_name = kDisplayName;
     }
@@ -45,7 +46,7 @@ public:
         video_ = video_present != 0;
         audio_ = audio_present != 0;
 
-        Format format = options_.format;
+        Format format = options().format;
         const FormatInfo* named = FormatOfExtension(ExtensionOf(std::string(name)));
         if (!chosen_in_dialog_ && named)
             format = named->format;
@@ -64,7 +65,7 @@ public:
         if (format == Format::kPng) {
             sequence_ = std::make_unique<PngSequenceWriter>();
             started_ = sequence_->Open(path, width, height,
-                                       kPngCompression[static_cast<int>(options_.quality)]);
+                                       kPngCompression[static_cast<int>(options().quality)]);
             return started_;
         }
         ContainerSettings container;
@@ -77,11 +78,11 @@ public:
         AddMeta(container, "encoder", ExportText(software, software_given));
         if (format == Format::kMp4)
             container.options = {{"movflags", "+faststart"}};
-        VideoSettings video = VideoSettingsFor(format, options_.quality);
+        VideoSettings video = VideoSettingsFor(format, options().quality);
         video.width = width;
         video.height = height;
         video.frames_per_second = frames_per_second;
-        const AudioSettings audio = AudioSettingsFor(format, options_.quality);
+        const AudioSettings audio = AudioSettingsFor(format, options().quality);
         writer_ = std::make_unique<MediaWriter>();
         started_ =
             writer_->Open(path, container, video_ ? &video : nullptr, audio_ ? &audio : nullptr);
@@ -101,11 +102,11 @@ public:
     bool ShowOptions(void* owner) {
         if (!plugin_support::CanShowDialogs())
             return true;
-        OptionsDialog dialog(options_, last_video_, last_audio_, static_cast<QWidget*>(owner));
+        OptionsDialog dialog(options(), last_video_, last_audio_, static_cast<QWidget*>(owner));
         if (dialog.exec() != QDialog::Accepted)
             return false;
         options_ = dialog.options();
-        SaveOptions(options_);
+        SaveOptions(*options_);
         chosen_in_dialog_ = true;
         return true;
     }
@@ -138,11 +139,16 @@ public:
     const char* FileExtension(bool video, bool audio) {
         last_video_ = video;
         last_audio_ = audio;
-        return InfoOf(EffectiveFormat(options_.format, video, audio)).extension;
+        return InfoOf(EffectiveFormat(options().format, video, audio)).extension;
     }
 
-    // For tests and benchmarks that play the person at the dialog.
-    MediaOutOptions& options() { return options_; }
+    // The last choice of the dialog, read from the settings when first
+    // needed rather than while the program starts and loads its plug-ins.
+    MediaOutOptions& options() {
+        if (!options_)
+            options_ = LoadSavedOptions();
+        return *options_;
+    }
 
 private:
     static void AddMeta(ContainerSettings& c, const char* key, std::string_view value) {
@@ -162,7 +168,7 @@ private:
         started_ = false;
     }
 
-    MediaOutOptions options_;
+    std::optional<MediaOutOptions> options_;
     bool chosen_in_dialog_ = false;
     bool last_video_ = true;
     bool last_audio_ = true;
