@@ -12,7 +12,7 @@
 #include <vector>
 
 #include "make/export_job.h"
-#include "make/plugin_loader.h"
+#include "plugin/plugin_loader.h"
 #include "platform/paths.h"
 #include "platform/surface.h"
 

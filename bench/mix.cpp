@@ -11,7 +11,7 @@
 #include <random>
 #include <vector>
 
-#include "app/clip.h"
+#include "project/clip.h"
 #include "media/sound_cache.h"
 #include "media/wave_format.h"
 #include "project/clip_media.h"
@@ -19,7 +19,7 @@
 #include "render/effect.h"
 #include "render/effect_factory.h"
 #include "render/effects/audio_effects.h"
-#include "render/tree/mixer.h"
+#include "compose/mixer.h"
 
 namespace vellum {
 namespace {

@@ -6,10 +6,11 @@
 
 #include <memory>
 
-#include "app/clip.h"
+#include "project/clip.h"
 #include "platform/surface.h"
 #include "project/clip_media.h"
-#include "render/tree/compositor.h"
+#include "compose/composite_cache.h"
+#include "compose/compositor.h"
 #include "w1_arrangement.h"
 
 namespace {
@@ -65,9 +66,9 @@ void BM_W1(benchmark::State& state) {
     bench::ArrangeW1(background, half, keyed);
 
     root.SetTime(0);
-    root.WaitWorkerIdle();
+    CompositeCache cache;
     for (auto _ : state) {
-        const bool ok = composite_arrangement(root);
+        const bool ok = composite_arrangement(root, root.time(), cache);
         benchmark::DoNotOptimize(ok);
         benchmark::ClobberMemory();
     }

@@ -9,13 +9,13 @@
 
 #include <memory>
 
-#include "app/clip.h"
+#include "project/clip.h"
 #include "project/clip_header.h"
 #include "project/clip_model.h"
 #include "project/effect_factory.h"
 #include "render/effect.h"
 #include "render/effect_factory.h"
-#include "render/tree/compositor.h"
+#include "compose/compositor.h"
 
 namespace vellum::bench {
 

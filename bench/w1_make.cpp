@@ -22,9 +22,11 @@
 #include <string>
 #include <unistd.h>
 
-#include "app/clip.h"
+#include "project/clip.h"
+#include "compose/composite_cache.h"
 #include "make/make_job.h"
-#include "make/plugin_loader.h"
+#include "platform/stop_token.h"
+#include "plugin/plugin_loader.h"
 #include "platform/paths.h"
 #include "project/open_media.h"
 #include "w1_arrangement.h"
@@ -112,8 +114,10 @@ void BM_W1Make(benchmark::State& state) {
     settings.pipelined = pipelined;
 
     int frames = 0;
+    StopToken stop;
+    CompositeCache cache;
     for (auto _ : state) {
-        const MakeResult result = RunMake(root, settings);
+        const MakeResult result = RunMake(root, settings, stop, cache);
         if (!result.made || !result.ended_well || result.write_failures != 0) {
             state.SkipWithError("the make failed");
             break;

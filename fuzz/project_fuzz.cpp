@@ -10,7 +10,7 @@
 #include <span>
 #include <vector>
 
-#include "app/clip.h"
+#include "project/clip.h"
 #include "project/clip_media.h"
 
 namespace {

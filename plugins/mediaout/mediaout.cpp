@@ -11,7 +11,7 @@
 #include <optional>
 
 #include "dialog_host.h"
-#include "make/plugin_interface.h"
+#include "plugin/plugin_interface.h"
 #include "media_writer.h"
 #include "mediaout_formats.h"
 #include "options_dialog.h"

@@ -16,7 +16,7 @@
 
 #include "build_engine.h"
 #include "dialog_host.h"
-#include "make/plugin_interface.h"
+#include "plugin/plugin_interface.h"
 #include "options_dialog.h"
 #include "realmedia_options.h"
 

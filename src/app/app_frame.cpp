@@ -2,11 +2,10 @@
 
 #include <algorithm>
 
-#include "app/clip.h"
 #include "app/media_engine.h"
+#include "app/workspace.h"
 #include "platform/clock.h"
 #include "platform/user.h"
-#include "render/tree/generator_setup.h"
 
 namespace vellum {
 
@@ -22,9 +21,9 @@ AppFrame::AppFrame(MainWindow* window, bool display_available)
     set_window(window);
     if (window)
         window->SetHandler(this);
-    root_clip_ = std::make_unique<Clip>(this, engine_.get(), window);
+    workspace_ = std::make_unique<Workspace>(this, engine_.get(), window);
     // Worker command 3 composites the preview.
-    InstallPreviewJob(*root_clip_);
+    InstallPreviewJob(*workspace_);
 }
 
 AppFrame::~AppFrame() {
@@ -34,16 +33,20 @@ AppFrame::~AppFrame() {
     engine_.reset();
 }
 
-void AppFrame::DestroyRootClip() { root_clip_.reset(); }
+void AppFrame::DestroyRootClip() { workspace_.reset(); }
+
+Clip* AppFrame::root_clip() const {
+    return workspace_ ? &workspace_->root() : nullptr;
+}
 
 ResultFlags AppFrame::ItemMessage(MainWindow* window, uint32_t message, int x, int y,
                                   WParam wparam) {
-    return root_clip_ ? root_clip_->ItemMessage(window, message, x, y, wparam) : 0;
+    return workspace_ ? workspace_->root().ItemMessage(window, message, x, y, wparam) : 0;
 }
 
 void AppFrame::Redraw() {
-    if (root_clip_ && main_window_)
-        root_clip_->Layout(main_window_->ClientRect());
+    if (workspace_ && main_window_)
+        workspace_->root().Layout(main_window_->ClientRect());
 }
 
 intptr_t AppFrame::WindowProc(MainWindow* window, uint32_t message, WParam wparam,
@@ -76,8 +79,8 @@ intptr_t AppFrame::WindowProc(MainWindow* window, uint32_t message, WParam wpara
     case kMsgRButtonUp: {
         const int x = SignExtend16(static_cast<uint32_t>(lparam));
         const int y = SignExtend16(static_cast<uint32_t>(lparam) >> 16);
-        if (root_clip_)
-            root_clip_->UpdateHover(message, NowMs());
+        if (workspace_)
+            workspace_->UpdateHover(message, NowMs());
         ItemMessage(window, message, x, y, wparam);
         return 0;
     }

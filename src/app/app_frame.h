@@ -1,18 +1,19 @@
 #pragma once
-// The object the main window carries: it owns the media engine and the root
-// clip, turns window messages into item messages and redraws, and holds the
-// drawing resources every view shares.
+// The object the main window carries: it owns the media engine and the
+// workspace (with the root clip), turns window messages into item messages
+// and redraws, and holds the drawing resources every view shares.
 
 #include <memory>
 #include <optional>
 
-#include "app/item.h"
+#include "item/item.h"
 #include "platform/main_window.h"
 
 namespace vellum {
 
 class Clip;
 class MediaEngine;
+class Workspace;
 
 // The pens every view may ask for by colour.
 inline constexpr ColorRef kSharedPenColors[] = {0x000000, 0x0000FF, 0x00FF00, 0xFF0000,
@@ -31,7 +32,8 @@ public:
                         bool* handled) override;
 
     MediaEngine* media_engine() const { return engine_.get(); }
-    Clip* root_clip() const { return root_clip_.get(); }
+    Workspace* workspace() const { return workspace_.get(); }
+    Clip* root_clip() const;
     void DestroyRootClip();
     int locale_language() const { return language_; }
 
@@ -45,7 +47,7 @@ private:
     int language_;
     MainWindow* main_window_;
     std::unique_ptr<MediaEngine> engine_;
-    std::unique_ptr<Clip> root_clip_;
+    std::unique_ptr<Workspace> workspace_;
 };
 
 } // namespace vellum

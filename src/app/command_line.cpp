@@ -5,7 +5,7 @@
 #include <cstdlib>
 #include <cstring>
 
-#include "app/clip.h"
+#include "project/clip.h"
 #include "project/project_file.h"
 
 namespace vellum {

@@ -6,11 +6,11 @@
 #include <cstdlib>
 #include <cstring>
 
-#include "app/clip.h"
+#include "project/clip.h"
 #include "app/command_line.h"
 #include "media/still_output.h"
 #include "platform/surface.h"
-#include "render/tree/compositor.h"
+#include "compose/compositor.h"
 
 namespace vellum {
 
@@ -76,12 +76,11 @@ bool RenderProjectFrame(const FrameRequest& request, std::string* error) {
         *error = "the time " + request.seconds + " s lies outside the project (" + range + ")";
         return false;
     }
-    root.SetTime(static_cast<int>(ms));
-    // The worker may have been woken by the time change; it renders nothing
-    // here (no preview job), but the tree is ours only once it is idle.
-    root.WaitWorkerIdle();
-    Surface* output = root.picture(kPictureOutput);
-    if (!output || !composite_arrangement(root)) {
+    CompositeCache cache;
+    Surface* output = nullptr;
+    if (composite_root(root, static_cast<int>(ms), cache))
+        output = cache.picture(root, kPictureOutput);
+    if (!output) {
         *error = "the project has no picture to composite";
         return false;
     }

@@ -16,14 +16,16 @@ extern "C" {
 #include <cstdlib>
 #include <cstring>
 
-#include "app/clip.h"
+#include "project/clip.h"
 #include "app/command_line.h"
 #include "make/export_job.h"
 #include "make/make_job.h"
-#include "make/plugin_loader.h"
+#include "platform/stop_token.h"
+#include "plugin/plugin_loader.h"
 #include "platform/paths.h"
 #include "project/clip_header.h"
-#include "render/tree/compositor.h"
+#include "compose/composite_cache.h"
+#include "compose/compositor.h"
 
 namespace vellum {
 
@@ -36,20 +38,20 @@ constexpr int kExitInterrupted = 130; // what a shell reports for Ctrl-C
 // Ctrl-C or a termination request during a make: the make stops between
 // frames and is abandoned, so the output is neither replaced nor left half
 // written. Only lock-free atomics are touched in the handler.
-std::atomic<Clip*> g_interruptible{nullptr};
+std::atomic<StopToken*> g_interruptible{nullptr};
 volatile std::sig_atomic_t g_interrupted = 0;
 
 extern "C" void StopMakeOnSignal(int) {
     g_interrupted = 1;
-    if (Clip* root = g_interruptible.load())
-        root->set_stop_request(true);
+    if (StopToken* stop = g_interruptible.load())
+        stop->Request();
 }
 
 class InterruptStopsMake {
 public:
-    explicit InterruptStopsMake(Clip& root) {
+    explicit InterruptStopsMake(StopToken& stop) {
         g_interrupted = 0;
-        g_interruptible.store(&root);
+        g_interruptible.store(&stop);
         struct sigaction action {};
         action.sa_handler = StopMakeOnSignal;
         sigemptyset(&action.sa_mask);
@@ -238,7 +240,6 @@ bool MakeProject(const MakeRequest& request, std::FILE* progress, std::string* e
     Clip root(nullptr, nullptr, nullptr);
     if (!LoadCommandLineProject(request.project, root, error))
         return false;
-    root.WaitWorkerIdle();
 
     const int length = root.GetLength();
     if (!range_given) {
@@ -301,7 +302,7 @@ bool MakeProject(const MakeRequest& request, std::FILE* progress, std::string* e
     settings.start_ms = from_ms;
     settings.end_ms = to_ms;
     settings.frames_per_second = fps;
-    root.set_stop_request(false);
+    StopToken stop;
 
     Progress shown;
     shown.stream = progress;
@@ -310,8 +311,9 @@ bool MakeProject(const MakeRequest& request, std::FILE* progress, std::string* e
     settings.abandon_when_stopped = true;
     MakeResult result;
     {
-        const InterruptStopsMake interruptible(root);
-        result = RunMake(root, settings, ShowProgress, &shown);
+        const InterruptStopsMake interruptible(stop);
+        CompositeCache cache;
+        result = RunMake(root, settings, stop, cache, ShowProgress, &shown);
     }
     if (g_interrupted) {
         if (shown.terminal)

@@ -4,7 +4,7 @@
 #include <string>
 
 #include "app/status_band.h"
-#include "make/plugin_effect.h"
+#include "plugin/plugin_effect.h"
 #include "media/picture_loader.h"
 #include "platform/desktop.h"
 #include "platform/main_window.h"

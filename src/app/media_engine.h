@@ -7,8 +7,8 @@
 #include <utility>
 #include <vector>
 
-#include "app/item.h"
-#include "make/plugin_loader.h"
+#include "item/item.h"
+#include "plugin/plugin_loader.h"
 #include "platform/surface.h"
 
 namespace vellum {

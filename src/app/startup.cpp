@@ -5,7 +5,7 @@
 #include <cstdio>
 
 #include "app/app_frame.h"
-#include "app/clip.h"
+#include "project/clip.h"
 #include "app/media_engine.h"
 #include "platform/desktop.h"
 #include "platform/file_association.h"

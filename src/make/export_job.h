@@ -7,7 +7,7 @@
 #include <string>
 #include <string_view>
 
-#include "make/plugin_interface.h"
+#include "plugin/plugin_interface.h"
 
 namespace vellum {
 

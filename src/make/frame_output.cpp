@@ -1,6 +1,5 @@
 #include "make/frame_output.h"
 
-#include "app/clip.h"
 #include "make/export_job.h"
 #include "make/make_job.h"
 #include "platform/surface.h"
@@ -11,13 +10,13 @@ bool FrameWriter::Write(const MakeFrame& frame) {
     // A stop ends the make before the next frame. The overlapped make has
     // drawn a frame or two ahead by then; they are dropped here, so that
     // both ways write the same frames.
-    if (halted_ || root_.stop_requested()) {
+    if (halted_ || stop_.requested()) {
         halted_ = true;
         return false;
     }
     if (frame.picture) {
         if (!frame.picture->lock()) {
-            root_.set_stop_request(true);
+            stop_.Request();
             halted_ = true;
         } else {
             if (!ExportWriteVideo(plugin_, frame.t0, FrameAccessOf(*frame.picture)))

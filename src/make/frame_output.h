@@ -14,6 +14,7 @@
 #include <thread>
 
 #include "make/make_job.h"
+#include "platform/stop_token.h"
 
 namespace vellum {
 
@@ -30,9 +31,9 @@ struct MakeFrame {
 // Writes frame periods and keeps the make's count of them.
 class FrameWriter {
 public:
-    FrameWriter(ExportPlugin& plugin, Clip& root, MakeResult& result, int frames,
+    FrameWriter(ExportPlugin& plugin, StopToken& stop, MakeResult& result, int frames,
                 MakeProgressSink progress, void* progress_context)
-        : plugin_(plugin), root_(root), result_(result), frames_(frames), progress_(progress),
+        : plugin_(plugin), stop_(stop), result_(result), frames_(frames), progress_(progress),
           progress_context_(progress_context) {}
 
     // False once a stop is requested or a picture could not be locked (which
@@ -42,7 +43,7 @@ public:
 
 private:
     ExportPlugin& plugin_;
-    Clip& root_;
+    StopToken& stop_;
     MakeResult& result_;
     int frames_;
     MakeProgressSink progress_;

@@ -1,27 +1,22 @@
 #include "make/make_job.h"
 
 #include <algorithm>
-#include <cstdio>
 #include <cstring>
-#include <map>
 #include <memory>
-#include <mutex>
 #include <new>
 #include <optional>
 
-#include "app/clip.h"
-#include "app/status_band.h"
+#include "compose/composite_cache.h"
+#include "compose/compositor.h"
+#include "compose/mixer.h"
 #include "make/export_job.h"
 #include "make/frame_output.h"
-#include "platform/desktop.h"
-#include "platform/main_window.h"
+#include "platform/stop_token.h"
 #include "platform/surface.h"
+#include "project/clip.h"
 #include "project/clip_media.h"
-#include "project/workspace_settings.h"
 #include "render/audio_mix.h"
 #include "render/pixel_ops.h"
-#include "render/tree/compositor.h"
-#include "render/tree/mixer.h"
 
 namespace vellum {
 
@@ -30,9 +25,7 @@ namespace {
 // The make picture: the output surface is copied here before the plug-in
 // sees it, so a plug-in that keeps the pointer never sees the next frame
 // being drawn over it.
-constexpr int kPictureMake = 3;
-
-constexpr int kHelpMakeFailed = 470;
+constexpr int kPictureMake = kPictureWorkQ;
 
 void FindContentBelow(const Clip& arrangement, bool* audio, bool* video, int depth) {
     // A project cannot nest deeper than its reader allows; this bounds a
@@ -52,60 +45,6 @@ void FindContentBelow(const Clip& arrangement, bool* audio, bool* video, int dep
         if (video && !*video && ShowsVideo(*clip))
             *video = true;
     }
-}
-
-struct PendingMakes {
-    std::mutex lock;
-    std::map<const Clip*, MakeSettings> settings;
-    std::map<const Clip*, MakeResult> results;
-};
-
-PendingMakes& Pending() {
-    static PendingMakes pending;
-    return pending;
-}
-
-// The main window's status band follows the make, a step for every percent
-// (posting every frame would flood the interface thread's queue). The worker
-// draws into the root's pictures only, so the band is the interface thread's
-// to paint while the make runs.
-struct MakeProgressShown {
-    MainWindow* window = nullptr;
-    int percent = -1;
-};
-
-void ShowMakeProgress(void* context, int done, int total) {
-    auto* shown = static_cast<MakeProgressShown*>(context);
-    const int percent = total > 0 ? static_cast<int>(100LL * done / total) : 100;
-    if (!shown->window || percent == shown->percent)
-        return;
-    shown->percent = percent;
-    char text[96];
-    std::snprintf(text, sizeof text, "Making: %d %%  (frame %d of %d)", percent, done, total);
-    MainWindow* window = shown->window;
-    window->PostTask([window, line = std::string(text)] { PaintStatusText(*window, line); });
-}
-
-void RunPendingMake(Clip& root) {
-    MakeSettings settings;
-    {
-        std::lock_guard<std::mutex> guard(Pending().lock);
-        auto it = Pending().settings.find(&root);
-        if (it == Pending().settings.end())
-            return;
-        settings = it->second;
-        Pending().settings.erase(it);
-    }
-    MakeProgressShown shown{root.window()};
-    const MakeResult result = RunMake(root, settings, ShowMakeProgress, &shown);
-    {
-        std::lock_guard<std::mutex> guard(Pending().lock);
-        Pending().results[&root] = result;
-    }
-    if (MainWindow* window = root.window())
-        window->PostTask([&root, made = result.made, file = settings.output_file] {
-            AnswerFinishedMake(root, made, file);
-        });
 }
 
 } // namespace
@@ -152,9 +91,10 @@ struct MakeBuffers {
 
 // Without the memory for more slots the make runs on one thread; without the
 // memory for sound it goes on silent.
-void AllocateBuffers(Clip& root, const MakeSettings& settings, bool video, MakeBuffers* buffers) {
-    Surface* output = root.picture(kPictureOutput);
-    buffers->pictures[0] = root.picture(kPictureMake);
+void AllocateBuffers(const Clip& root, const CompositeCache& cache, const MakeSettings& settings,
+                     bool video, MakeBuffers* buffers) {
+    Surface* output = cache.picture(root, kPictureOutput);
+    buffers->pictures[0] = cache.picture(root, kPictureMake);
     if (settings.pipelined) {
         buffers->slots = FrameHandover::kSlots;
         for (int i = 0; i < FrameHandover::kSlots && video; ++i) {
@@ -162,7 +102,7 @@ void AllocateBuffers(Clip& root, const MakeSettings& settings, bool video, MakeB
             buffers->pictures[i] = buffers->own_pictures[i].get();
             if (!buffers->pictures[i]) {
                 buffers->slots = 1;
-                buffers->pictures[0] = root.picture(kPictureMake);
+                buffers->pictures[0] = cache.picture(root, kPictureMake);
                 break;
             }
         }
@@ -176,23 +116,23 @@ void AllocateBuffers(Clip& root, const MakeSettings& settings, bool video, MakeB
 
 } // namespace
 
-MakeResult RunMake(Clip& root, const MakeSettings& settings, MakeProgressSink progress,
-                   void* progress_context) {
+MakeResult RunMake(const Clip& root, const MakeSettings& settings, StopToken& stop,
+                   CompositeCache& cache, MakeProgressSink progress, void* progress_context) {
     MakeResult result;
     if (!settings.plugin)
         return result;
     ExportPlugin& plugin = *settings.plugin;
-    root.SetRunBits(kRunMaking);
 
     const int start = settings.start_ms;
     const int length = settings.end_ms - settings.start_ms;
     const int frames = MakeFrameCount(settings.frames_per_second, length);
     result.frames = frames;
 
-    Surface* output = root.picture(kPictureOutput);
-    const bool video = settings.video_present && output && root.picture(kPictureMake);
+    cache.EnsurePictures(root);
+    Surface* output = cache.picture(root, kPictureOutput);
+    const bool video = settings.video_present && output && cache.picture(root, kPictureMake);
     MakeBuffers buffers;
-    AllocateBuffers(root, settings, video, &buffers);
+    AllocateBuffers(root, cache, settings, video, &buffers);
     AudioMixer mixer;
     // Frame periods differ by at most a millisecond.
     if (buffers.audio && frames > 0)
@@ -207,7 +147,6 @@ MakeResult RunMake(Clip& root, const MakeSettings& settings, MakeProgressSink pr
     job.frames_per_second = settings.frames_per_second;
     if (!GiveExportJob(plugin, job)) {
         result.job_refused = true;
-        root.ClearRunBits(kRunMaking);
         return result;
     }
     const ClipHeader& header = root.header();
@@ -219,19 +158,18 @@ MakeResult RunMake(Clip& root, const MakeSettings& settings, MakeProgressSink pr
 
     result.begun = ExportBegin(plugin, settings.owner_window);
     if (result.begun) {
-        FrameWriter writer(plugin, root, result, frames, progress, progress_context);
+        FrameWriter writer(plugin, stop, result, frames, progress, progress_context);
         std::optional<FrameHandover> handover;
         if (buffers.slots > 1 && frames > 1)
             handover.emplace(writer);
-        for (int i = 0; i < frames && !root.stop_requested(); ++i) {
+        for (int i = 0; i < frames && !stop.requested(); ++i) {
             const int t0 = MakeFrameTime(start, length, frames, i);
             const int t1 = MakeFrameTime(start, length, frames, i + 1);
             const int slot = handover ? handover->Acquire() : 0;
-            root.SetTime(t0);
             MakeFrame frame;
             frame.t0 = t0;
             if (video) {
-                composite_arrangement(root);
+                composite_root(root, t0, cache);
                 frame.picture = buffers.pictures[slot];
                 copy(*output, *frame.picture);
             }
@@ -255,35 +193,7 @@ MakeResult RunMake(Clip& root, const MakeSettings& settings, MakeProgressSink pr
         if (!(result.stopped && settings.abandon_when_stopped))
             result.ended_well = plugin.operations->end(&plugin) != 0;
     }
-    root.ClearRunBits(kRunMaking);
     return result;
-}
-
-void AnswerFinishedMake(Clip& root, bool made, const std::string& output_file) {
-    if (!made) {
-        root.ShowHelp(kHelpMakeFailed);
-        return;
-    }
-    if (CurrentWorkspaceSettings().open_output_when_made)
-        CurrentDesktop().OpenExternally(output_file);
-}
-
-void SetPendingMake(const Clip& root, const MakeSettings& settings) {
-    std::lock_guard<std::mutex> guard(Pending().lock);
-    Pending().settings[&root] = settings;
-    Pending().results.erase(&root);
-}
-
-MakeResult LastMakeResult(const Clip& root) {
-    std::lock_guard<std::mutex> guard(Pending().lock);
-    auto it = Pending().results.find(&root);
-    return it == Pending().results.end() ? MakeResult{} : it->second;
-}
-
-void InstallMakeJob(Clip& root) {
-    WorkerJobs jobs = root.worker_jobs();
-    jobs.make = RunPendingMake;
-    root.SetWorkerJobs(jobs);
 }
 
 } // namespace vellum

@@ -2,16 +2,18 @@
 // The make: the make strip of the arrangement, frame by frame, composited and
 // mixed, handed to an export plug-in that writes the output file.
 //
-// RunMake is the whole job. The worker runs it for command 4 with what the
-// interface thread prepared (SetPendingMake before the post); the command
-// line runs it directly. Everything it needs is allocated before the frame
-// loop: the composite goes to the root's own output surface, then into one of
-// the make pictures, and the audio of each frame period into a block made up
-// front (one of each, or one per hand-over slot when the plug-in writes on
-// its own thread).
+// RunMake is the whole job. The workspace's worker runs it with what the
+// interface thread prepared; the command line runs it directly. It renders
+// at the frame times it works out itself, through the caller's compositor
+// cache and a mixer of its own, so the project's current time and view stay where the
+// user left them. Everything it needs is allocated before the frame loop: the
+// composite goes to the cache's output picture, then into one of the make
+// pictures, and the audio of each frame period into a block made up front
+// (one of each, or one per hand-over slot when the plug-in writes on its own
+// thread).
 //
-// Threads: whichever thread runs it owns the tree for the run (the worker,
-// with the interface thread waiting for it to be idle).
+// Threads: whichever thread runs it reads the tree for the run (the worker,
+// with the interface thread kept out by the workspace's edit gate).
 
 #include <cstdint>
 #include <string>
@@ -19,6 +21,8 @@
 namespace vellum {
 
 class Clip;
+class CompositeCache;
+class StopToken;
 struct ExportPlugin;
 
 // The output area of the make's audio block holds two seconds; at 1 fps or
@@ -77,24 +81,12 @@ int MakeAudioBytes(int t0, int t1);
 // under a muted arrangement) and whether some clip shows a picture.
 void FindMakeContent(const Clip& arrangement, bool* audio_present, bool* video_present);
 
-// The make of the root clip's arrangement with these settings. Sets the root's
-// making bit for the run and clears it at the end on every path; reads the
-// root's stop request between frames.
-MakeResult RunMake(Clip& root, const MakeSettings& settings, MakeProgressSink progress = nullptr,
+// The make of the root clip's arrangement with these settings, until the
+// range ends or `stop` is requested (read between frames; a picture that
+// cannot be locked requests it too). It composites through `cache` (the
+// worker's own, or one made for a command-line make).
+MakeResult RunMake(const Clip& root, const MakeSettings& settings, StopToken& stop,
+                   CompositeCache& cache, MakeProgressSink progress = nullptr,
                    void* progress_context = nullptr);
-
-// The worker's side: the settings the next command 4 runs with, kept per root
-// clip, and the job installed as the root's make job.
-void SetPendingMake(const Clip& root, const MakeSettings& settings);
-// The end of a make started from the desktop, on the interface thread: help
-// topic 470 when nothing was made, else the output opened with the desktop's
-// program for it when the preference asks for that. The worker posts it to
-// the main window when its make is over.
-void AnswerFinishedMake(Clip& root, bool made, const std::string& output_file);
-
-// What the last make of this root did (for the interface thread once the
-// worker is idle again).
-MakeResult LastMakeResult(const Clip& root);
-void InstallMakeJob(Clip& root);
 
 } // namespace vellum

@@ -35,6 +35,19 @@ public:
     // The readers behind the media (the sound mix reads them); none for
     // media that no reader opened.
     virtual MediaSource* source() { return nullptr; }
+
+    // Whether the frame surface holds the picture of media time ms, so that
+    // a render asking for the same time again reads nothing. New media holds
+    // none. The rendering thread's alone.
+    bool holds_frame(int ms) const { return holds_frame_ && held_ms_ == ms; }
+    void set_held_frame(int ms) {
+        held_ms_ = ms;
+        holds_frame_ = true;
+    }
+
+private:
+    bool holds_frame_ = false;
+    int held_ms_ = 0;
 };
 
 // None when the opener cannot read the file.

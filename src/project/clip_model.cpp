@@ -6,7 +6,7 @@
 #include <cstdint>
 #include <limits>
 
-#include "app/clip.h"
+#include "project/clip.h"
 #include "platform/sized_block.h"
 #include "platform/surface.h"
 #include "project/clip_media.h"
@@ -62,11 +62,9 @@ int End(const Clip& clip) {
 bool SetVideoFormat(Clip& clip, int format_id) {
     if (!clip.is_arrangement())
         return true;
-    // The preview reads the picture surfaces.
-    clip.RootClip()->WaitWorkerIdle();
+    // A render reads the format.
+    EditScope edit(clip);
     const FrameSize size = VideoFormatSize(format_id);
-    if (!clip.CreatePictures(size.width, size.height))
-        return false;
     clip.header().video_format = format_id;
     clip.committed().video_format = format_id;
     clip.set_frame_rect(Rect{0, 0, size.width, size.height});

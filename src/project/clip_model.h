@@ -6,7 +6,7 @@
 // Times are milliseconds. A child occupies [start, start + length) on its
 // parent's time line and its local time is parent time - start + offset.
 
-#include "app/item.h"
+#include "item/item.h"
 
 namespace vellum {
 

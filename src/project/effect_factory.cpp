@@ -2,10 +2,10 @@
 
 #include <vector>
 
-#include "app/item.h"
+#include "item/item.h"
 #include "platform/sized_block.h"
 #include "render/effect_factory.h"
-#include "render/tree/generator_setup.h"
+#include "project/generator_item.h"
 #include "variables/var_item.h"
 #include "variables/variable_store.h"
 

@@ -4,7 +4,7 @@
 #include <filesystem>
 #include <system_error>
 
-#include "app/clip.h"
+#include "project/clip.h"
 #include "platform/desktop.h"
 #include "platform/paths.h"
 #include "platform/string_table.h"

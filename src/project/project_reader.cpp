@@ -5,7 +5,7 @@
 #include <string>
 #include <vector>
 
-#include "app/clip.h"
+#include "project/clip.h"
 #include "platform/paths.h"
 #include "platform/sized_block.h"
 #include "project/clip_media.h"
@@ -62,8 +62,7 @@ Outcome BecomeKind(Clip& clip, const ClipHeader& work) {
     if (type == kClipTypeSubArrangement) {
         RegisterArrangementVariables(clip);
         clip.set_arrangement(true);
-        if (!SetVideoFormat(clip, work.video_format) || !clip.picture(0))
-            SetVideoFormat(clip, work.video_format);
+        SetVideoFormat(clip, work.video_format);
         return Outcome::kOk;
     }
     clip.set_arrangement(work.arrangement != 0 || clip.is_workspace());
@@ -141,6 +140,7 @@ Outcome ReadEffects(std::FILE* stream, Clip& clip, int count, const std::int32_t
 }
 
 Outcome ReadClip(std::FILE* stream, Clip& clip, int depth);
+Outcome ReadClipUnderGate(std::FILE* stream, Clip& clip, int depth);
 
 // Step 10: the children, each a whole record of its own.
 Outcome ReadChildren(std::FILE* stream, Clip& clip, const ClipHeader& work, int depth) {
@@ -151,7 +151,7 @@ Outcome ReadChildren(std::FILE* stream, Clip& clip, const ClipHeader& work, int 
         return Outcome::kBroken;
     Outcome outcome = Outcome::kOk;
     for (int i = 0; i < count; ++i) {
-        Clip* child = clip.AppendClip(std::make_unique<Clip>(clip.frame()));
+        Clip* child = clip.AppendClip(std::make_unique<Clip>(clip.frame(), clip.engine()));
         if (!child)
             return Outcome::kBroken;
         clip.set_current_clip(child);
@@ -217,8 +217,16 @@ void Finish(Clip& clip) {
 }
 
 Outcome ReadClip(std::FILE* stream, Clip& clip, int depth) {
-    Clip* root = clip.RootClip();
-    root->HoldWorker();
+    Outcome outcome;
+    {
+        EditScope edit(clip, EditScope::kHoldJobs);
+        outcome = ReadClipUnderGate(stream, clip, depth);
+    }
+    clip.Apply();
+    return outcome;
+}
+
+Outcome ReadClipUnderGate(std::FILE* stream, Clip& clip, int depth) {
     clip.DestroyClips();
     clip.DestroyEffects();
     // The record says what the clip is; nothing of what it was before stays
@@ -240,8 +248,6 @@ Outcome ReadClip(std::FILE* stream, Clip& clip, int depth) {
         outcome = Outcome::kNoHeader;
     }
     Finish(clip);
-    root->ReleaseWorker();
-    clip.Apply();
     return outcome;
 }
 

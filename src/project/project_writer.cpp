@@ -1,6 +1,6 @@
 // The clip record, written one part after the other.
 
-#include "app/clip.h"
+#include "project/clip.h"
 #include "platform/sized_block.h"
 #include "project/clip_model.h"
 #include "project/project_file.h"

@@ -12,7 +12,7 @@
 #include <string>
 #include <string_view>
 
-#include "app/item.h"
+#include "item/item.h"
 #include "platform/canvas.h"
 #include "platform/geometry.h"
 

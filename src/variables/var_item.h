@@ -13,7 +13,7 @@
 #include <string>
 #include <string_view>
 
-#include "app/item.h"
+#include "item/item.h"
 #include "variables/variable_table.h"
 
 namespace vellum {

@@ -20,7 +20,7 @@
 #include <string_view>
 #include <vector>
 
-#include "app/item.h"
+#include "item/item.h"
 #include "variables/key_frame.h"
 #include "variables/variable_desc.h"
 

@@ -18,7 +18,7 @@
 #include <string_view>
 #include <vector>
 
-#include "app/item.h"
+#include "item/item.h"
 #include "variables/variable.h"
 #include "variables/variable_desc.h"
 

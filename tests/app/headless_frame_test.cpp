@@ -12,7 +12,7 @@
 #include "../platform/program_run.h"
 #include "../platform/scratch_folder.h"
 #include "../project/project_builder.h"
-#include "app/clip.h"
+#include "project/clip.h"
 #include "project/clip_header.h"
 #include "project/clip_model.h"
 #include "project/effect_factory.h"

@@ -1,4 +1,5 @@
 #include "app/startup.h"
+#include "app/workspace.h"
 
 #include <gtest/gtest.h>
 
@@ -12,7 +13,7 @@
 #include <string>
 
 #include "app/app_frame.h"
-#include "app/clip.h"
+#include "project/clip.h"
 #include "app/media_engine.h"
 #include "platform/main_window.h"
 #include "platform/paths.h"
@@ -129,7 +130,7 @@ TEST_F(StartupTest, StartsAndShutsDown) {
 
     Clip* root = program.frame()->root_clip();
     ASSERT_NE(root, nullptr);
-    EXPECT_EQ(root->status_text(), "* * * * *");
+    EXPECT_EQ(program.frame()->workspace()->status_text(), "* * * * *");
     EXPECT_EQ(root->GetStart(), 0);
     EXPECT_EQ(root->GetLength(), 10000);
     EXPECT_TRUE(fs::exists(root_ / "data" / "applications" / "vellum.desktop"));
@@ -156,7 +157,7 @@ TEST_F(StartupTest, WithoutDisplayTheUserSeesTwoMessages) {
 TEST_F(StartupTest, PointerMessagesArriveSignExtended) {
     Program program("");
     ASSERT_EQ(program.Start(), 0);
-    Clip* root = program.frame()->root_clip();
+    Workspace* root = program.frame()->workspace();
     program.window()->Send(kMsgMouseMove, 0, PackPoint(-5, -7));
     EXPECT_TRUE(root->hovering());
     program.window()->Send(kMsgLButtonDown, kMkLButton, PackPoint(3, 4));

@@ -17,11 +17,13 @@
 
 #include "../platform/scratch_folder.h"
 #include "../project/project_builder.h"
-#include "app/clip.h"
+#include "project/clip.h"
 #include "make/export_job.h"
+#include "compose/composite_cache.h"
 #include "make/make_job.h"
-#include "make/plugin_interface.h"
-#include "make/plugin_loader.h"
+#include "platform/stop_token.h"
+#include "plugin/plugin_interface.h"
+#include "plugin/plugin_loader.h"
 #include "platform/paths.h"
 #include "project/clip_header.h"
 #include "project/clip_model.h"
@@ -176,7 +178,9 @@ void CheckMakes(const std::string& path) {
     s.video_present = true;
     s.end_ms = kDemoLength;
     s.frames_per_second = 2;
-    const MakeResult r = RunMake(root, s);
+    StopToken stop;
+    CompositeCache cache;
+    const MakeResult r = RunMake(root, s, stop, cache);
     EXPECT_TRUE(r.made);
     EXPECT_EQ(plugin.pictures, 12);
     // The key-framed rectangle moves all the way: no two frames alike.
@@ -218,7 +222,9 @@ TEST(DemoProject, BothMakeModesWriteTheSameFile) {
         s.end_ms = 2000;
         s.frames_per_second = 15;
         s.pipelined = pipelined;
-        const MakeResult r = RunMake(root, s);
+        StopToken stop;
+    CompositeCache cache;
+    const MakeResult r = RunMake(root, s, stop, cache);
         ASSERT_TRUE(r.made && r.ended_well && r.write_failures == 0);
         EXPECT_EQ(r.frames_done, 30);
         files[pipelined] = FileBytes(s.output_file);

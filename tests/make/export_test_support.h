@@ -13,7 +13,7 @@
 #include <vector>
 
 #include "make/export_job.h"
-#include "make/plugin_loader.h"
+#include "plugin/plugin_loader.h"
 #include "platform/surface.h"
 
 namespace vellum::test {

@@ -19,7 +19,7 @@
 #include "../platform/program_run.h"
 #include "../platform/scratch_folder.h"
 #include "../project/project_builder.h"
-#include "app/clip.h"
+#include "project/clip.h"
 #include "media_probe.h"
 #include "project/clip_header.h"
 #include "project/clip_model.h"

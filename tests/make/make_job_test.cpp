@@ -5,9 +5,13 @@
 #include <memory>
 #include <vector>
 
-#include "app/clip.h"
+#include "app/make_start.h"
+#include "app/workspace.h"
+#include "compose/composite_cache.h"
+#include "platform/stop_token.h"
+#include "project/clip.h"
 #include "make/export_job.h"
-#include "make/plugin_interface.h"
+#include "plugin/plugin_interface.h"
 #include "platform/surface.h"
 #include "project/clip_model.h"
 #include "project/open_media.h"
@@ -30,8 +34,8 @@ struct RecordingExport : ExportPlugin {
         video_times.push_back(t);
         width_seen = frame.width;
         first_pixel = frame.pixels ? frame.pixels[0] : 0;
-        if (stop_root && static_cast<int>(video_times.size()) == stop_after)
-            stop_root->set_stop_request(true);
+        if (stop && static_cast<int>(video_times.size()) == stop_after)
+            stop->Request();
         return true;
     }
     bool WriteAudio(int t, const std::uint8_t*, int count) {
@@ -50,7 +54,7 @@ struct RecordingExport : ExportPlugin {
     std::vector<int> audio_sizes;
     int width_seen = 0;
     std::uint32_t first_pixel = 0;
-    Clip* stop_root = nullptr;
+    StopToken* stop = nullptr;
     int stop_after = 0;
 };
 
@@ -74,7 +78,13 @@ protected:
         s.audio_present = audio;
         return s;
     }
-    Clip root_{nullptr, nullptr, nullptr};
+    MakeResult RunMake(const Clip& root, const MakeSettings& settings) {
+        return vellum::RunMake(root, settings, workspace_.stop_token(), cache_);
+    }
+
+    Workspace workspace_{nullptr, nullptr, nullptr};
+    Clip& root_ = workspace_.root();
+    CompositeCache cache_;
     RecordingExport plugin_;
 };
 
@@ -109,7 +119,7 @@ TEST_F(Make, OneSecondAtFifteenFramesGivesEvenFramesAndSlices) {
     EXPECT_EQ(plugin_.height, 240);
     EXPECT_DOUBLE_EQ(plugin_.frames_per_second, 15.0);
     EXPECT_STREQ(plugin_.software, "Vellum V2.28");
-    EXPECT_FALSE(root_.making());
+    EXPECT_FALSE(workspace_.making());
 }
 
 TEST_F(Make, TimesAreOffsetByTheStripStart) {
@@ -150,12 +160,12 @@ TEST_F(Make, AStopEndsTheLoopAndEndStillRuns) {
     for (const bool pipelined : {false, true}) {
         SCOPED_TRACE(pipelined ? "overlapped" : "one thread");
         RecordingExport plugin;
-        plugin.stop_root = &root_;
+        plugin.stop = &workspace_.stop_token();
         plugin.stop_after = 3;
         MakeSettings s = Settings(0, 1000, 15, true, true);
         s.plugin = &plugin;
         s.pipelined = pipelined;
-        root_.set_stop_request(false);
+        workspace_.stop_token().Clear();
         const MakeResult r = RunMake(root_, s);
         EXPECT_TRUE(r.stopped);
         EXPECT_TRUE(r.made);
@@ -163,9 +173,9 @@ TEST_F(Make, AStopEndsTheLoopAndEndStillRuns) {
         EXPECT_EQ(plugin.video_times, (std::vector<int>{0, 66, 133}));
         EXPECT_EQ(plugin.audio_times, plugin.video_times);
         EXPECT_EQ(plugin.ends, 1);
-        EXPECT_FALSE(root_.making());
+        EXPECT_FALSE(workspace_.making());
     }
-    root_.set_stop_request(false);
+    workspace_.stop_token().Clear();
 }
 
 TEST_F(Make, AudioOnlyLocksNoPicture) {
@@ -186,17 +196,18 @@ TEST_F(Make, TheLongestFramePeriodFitsTheAudioBlock) {
 
 TEST_F(Make, ALostMakePictureStopsAfterThatFrame) {
     // The root's make picture is the one the make on a single thread hands over.
-    root_.picture(3)->set_lost(true);
+    ASSERT_TRUE(cache_.EnsurePictures(root_));
+    cache_.picture(root_, 3)->set_lost(true);
     MakeSettings s = Settings(0, 1000, 15, true, true);
     s.pipelined = false;
     const MakeResult r = RunMake(root_, s);
-    root_.picture(3)->set_lost(false);
+    cache_.picture(root_, 3)->set_lost(false);
     EXPECT_TRUE(r.stopped);
     EXPECT_TRUE(plugin_.video_times.empty());
     // The audio of that first frame period still went out.
     EXPECT_EQ(plugin_.audio_times.size(), 1u);
     EXPECT_EQ(plugin_.ends, 1);
-    root_.set_stop_request(false);
+    workspace_.stop_token().Clear();
 }
 
 TEST_F(Make, FailedBeginOrRefusedJobWritesNothing) {
@@ -213,7 +224,7 @@ TEST_F(Make, FailedBeginOrRefusedJobWritesNothing) {
     r = RunMake(root_, s);
     EXPECT_TRUE(r.job_refused);
     EXPECT_EQ(plugin_.begins, 1);
-    EXPECT_FALSE(root_.making());
+    EXPECT_FALSE(workspace_.making());
 }
 
 TEST_F(Make, ContentFollowsMuteFlags) {
@@ -228,13 +239,13 @@ TEST_F(Make, ContentFollowsMuteFlags) {
 }
 
 TEST_F(Make, TheWorkerRunsThePendingMake) {
-    InstallMakeJob(root_);
-    SetPendingMake(root_, Settings(0, 1000, 2, true, false));
-    EXPECT_EQ(root_.HandleWorkerCommand(4), 1);
+    InstallMakeJob(workspace_);
+    workspace_.SetPendingMake(Settings(0, 1000, 2, true, false));
+    EXPECT_EQ(workspace_.HandleWorkerCommand(4), 1);
     EXPECT_EQ(plugin_.video_times, (std::vector<int>{0, 500}));
-    EXPECT_TRUE(LastMakeResult(root_).made);
+    EXPECT_TRUE(workspace_.last_make_result().made);
     // Nothing pending: a second command 4 makes nothing.
-    root_.HandleWorkerCommand(4);
+    workspace_.HandleWorkerCommand(4);
     EXPECT_EQ(plugin_.video_times.size(), 2u);
 }
 

@@ -11,10 +11,10 @@
 
 #include "../platform/scratch_folder.h"
 #include "../project/project_builder.h"
-#include "app/clip.h"
+#include "project/clip.h"
 #include "make/export_job.h"
-#include "make/plugin_effect.h"
-#include "make/plugin_loader.h"
+#include "plugin/plugin_effect.h"
+#include "plugin/plugin_loader.h"
 #include "platform/scripted_desktop.h"
 #include "platform/surface.h"
 #include "project/clip_header.h"

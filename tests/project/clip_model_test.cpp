@@ -4,7 +4,7 @@
 
 #include <memory>
 
-#include "app/clip.h"
+#include "project/clip.h"
 #include "platform/scripted_desktop.h"
 #include "platform/surface.h"
 #include "project/open_media.h"
@@ -151,25 +151,20 @@ TEST(FitArrangement, LeavesSubArrangementsAndEmptyArrangementsAlone) {
     EXPECT_EQ(sub->clip(0)->GetStart(), 2000);
 }
 
-TEST(VideoFormat, ArrangementsGetSixPicturesOfTheSize) {
+TEST(VideoFormat, ArrangementsTakeTheSizeOfTheirFormat) {
     Clip root(nullptr, nullptr, nullptr);
     ASSERT_TRUE(SetVideoFormat(root, 320));
-    for (int i = 0; i < kPictureSurfaceCount; ++i) {
-        ASSERT_NE(root.picture(i), nullptr);
-        EXPECT_EQ(root.picture(i)->width(), 720);
-        EXPECT_EQ(root.picture(i)->height(), 576);
-    }
     EXPECT_EQ(root.frame_rect(), (Rect{0, 0, 720, 576}));
     EXPECT_EQ(root.header().video_format, 320);
     EXPECT_EQ(root.committed().video_format, 320);
 
     ASSERT_TRUE(SetVideoFormat(root, 999));
-    EXPECT_EQ(root.picture(0)->width(), 320);
+    EXPECT_EQ(root.frame_rect().width(), 320);
     EXPECT_EQ(root.header().video_format, 999);
 
     Clip* media = AddClip(root, 0, 100);
     EXPECT_TRUE(SetVideoFormat(*media, 86));
-    EXPECT_EQ(media->picture(0), nullptr);
+    EXPECT_TRUE(media->frame_rect().empty());
     EXPECT_EQ(media->header().video_format, kDefaultVideoFormatId);
 }
 

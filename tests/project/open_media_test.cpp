@@ -2,7 +2,7 @@
 
 #include <gtest/gtest.h>
 
-#include "app/clip.h"
+#include "project/clip.h"
 #include "platform/scripted_desktop.h"
 #include "platform/surface.h"
 #include "project/workspace_settings.h"

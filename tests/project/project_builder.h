@@ -6,7 +6,7 @@
 #include <string>
 #include <vector>
 
-#include "app/clip.h"
+#include "project/clip.h"
 #include "project/clip_model.h"
 #include "project/effect_factory.h"
 #include "project/open_media.h"

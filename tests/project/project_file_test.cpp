@@ -84,8 +84,7 @@ TEST_F(ProjectFileTest, FullProjectSurvivesSaveLoadSaveByteForByte) {
     EXPECT_EQ(loaded.header().make_start, original.header().make_start);
     EXPECT_EQ(loaded.tempo_grid().values(), original.tempo_grid().values());
     EXPECT_EQ(loaded.header().video_format, 81);
-    ASSERT_NE(loaded.picture(0), nullptr);
-    EXPECT_EQ(loaded.picture(0)->width(), 240);
+    EXPECT_EQ(loaded.frame_rect().width(), 240);
     EXPECT_FALSE(loaded.dirty());
 
     const Clip& film = *loaded.clip(0);
@@ -162,7 +161,7 @@ TEST_F(ProjectFileTest, LongerHeaderBlockFailsAndLeavesAnEmptyUnsavedProject) {
     // cannot write this empty state over the project it came from.
     EXPECT_EQ(HeaderText(root.header().media_path), "");
     EXPECT_TRUE(root.is_arrangement());
-    EXPECT_NE(root.picture(0), nullptr);
+    EXPECT_FALSE(root.frame_rect().empty());
 }
 
 TEST_F(ProjectFileTest, StoredVariablesMatchByNameAndKeepTheProgramsRange) {

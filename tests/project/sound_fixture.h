@@ -8,7 +8,7 @@
 #include <memory>
 #include <vector>
 
-#include "app/clip.h"
+#include "project/clip.h"
 #include "media/sound_cache.h"
 #include "media/wave_format.h"
 #include "project/clip_media.h"

@@ -21,7 +21,7 @@
 #include <vector>
 
 #include "../build_engine.h"
-#include "make/plugin_interface.h"
+#include "plugin/plugin_interface.h"
 #include "media_writer.h"
 
 namespace vellum::buildengine {

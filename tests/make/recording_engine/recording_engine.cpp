@@ -15,7 +15,7 @@
 #include <string>
 #include <vector>
 
-#include "make/plugin_interface.h"
+#include "plugin/plugin_interface.h"
 #include "streamout/build_engine.h"
 
 using namespace vellum::buildengine;

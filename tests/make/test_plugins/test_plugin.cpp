@@ -15,7 +15,7 @@
 #include <cstddef>
 #include <cstdlib>
 
-#include "make/plugin_interface.h"
+#include "plugin/plugin_interface.h"
 
 using namespace vellum;
 

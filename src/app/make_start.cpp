@@ -1,0 +1,145 @@
+#include "app/make_start.h"
+
+#include <cstdio>
+
+#include "app/status_band.h"
+#include "app/workspace.h"
+#include "make/export_job.h"
+#include "make/make_job.h"
+#include "plugin/plugin_loader.h"
+#include "project/workspace_settings.h"
+#include "platform/desktop.h"
+#include "platform/main_window.h"
+#include "platform/paths.h"
+#include "project/clip_header.h"
+
+namespace vellum {
+
+namespace {
+
+constexpr int kHelpNothingToMake = 467;
+constexpr int kHelpMakeFailed = 470;
+constexpr std::size_t kMaxOutputName = 260;
+
+// The main window's status band follows the make, a step for every percent
+// (posting every frame would flood the interface thread's queue). The worker
+// draws into its own pictures only, so the band is the interface thread's
+// to paint while the make runs.
+struct MakeProgressShown {
+    MainWindow* window = nullptr;
+    int percent = -1;
+};
+
+void ShowMakeProgress(void* context, int done, int total) {
+    auto* shown = static_cast<MakeProgressShown*>(context);
+    const int percent = total > 0 ? static_cast<int>(100LL * done / total) : 100;
+    if (!shown->window || percent == shown->percent)
+        return;
+    shown->percent = percent;
+    char text[96];
+    std::snprintf(text, sizeof text, "Making: %d %%  (frame %d of %d)", percent, done, total);
+    MainWindow* window = shown->window;
+    window->PostTask([window, line = std::string(text)] { PaintStatusText(*window, line); });
+}
+
+void RunPendingMake(Workspace& workspace) {
+    const std::optional<MakeSettings> settings = workspace.TakePendingMake();
+    if (!settings)
+        return;
+    MakeProgressShown shown{workspace.window()};
+    const MakeResult result = RunMake(workspace.root(), *settings, workspace.stop_token(),
+                                      workspace.render_cache(), ShowMakeProgress, &shown);
+    workspace.set_last_make_result(result);
+    if (MainWindow* window = workspace.window())
+        window->PostTask([&workspace, made = result.made, file = settings->output_file] {
+            AnswerFinishedMake(workspace, made, file);
+        });
+}
+
+} // namespace
+
+std::string ReplaceMakeExtension(const std::string& name, const std::string& extension) {
+    const std::size_t separator = name.find_last_of("\\/:");
+    const std::size_t dot = name.find_last_of('.');
+    if (dot != std::string::npos && (separator == std::string::npos || dot > separator))
+        return name.substr(0, dot) + extension;
+    return name + extension;
+}
+
+bool StartMake(Workspace& workspace, const PluginLists& plugins, Desktop& desktop,
+               std::string* output_folder) {
+    Clip& root = workspace.root();
+    if (plugins.exports().empty() || !root.window() || !workspace.worker() ||
+        workspace.hold_count() != 0)
+        return false;
+
+    bool audio = false;
+    bool video = false;
+    FindMakeContent(root, &audio, &video);
+    if (!audio && !video) {
+        root.ShowHelp(kHelpNothingToMake);
+        return false;
+    }
+
+    ExportPlugin* plugin = ChooseExportPlugin(desktop, plugins, audio, video);
+    if (!plugin)
+        return false;
+    const std::string extension = ExportFileExtension(*plugin, video, audio);
+    const std::string display_name = plugin->display_name ? plugin->display_name : "";
+
+    FileDialogRequest request;
+    request.mode = FileDialogMode::Save;
+    request.title = display_name;
+    request.filters = {{display_name, "*" + extension}, {"All Files (*.*)", "*.*"}};
+    request.initial_folder = output_folder ? *output_folder : std::string();
+    const std::string chosen = desktop.ChooseFile(request);
+    if (chosen.empty() || chosen.size() > kMaxOutputName)
+        return false;
+    if (output_folder && !FolderPart(chosen).empty())
+        *output_folder = FolderPart(chosen);
+
+    MakeSettings settings;
+    settings.plugin = plugin;
+    settings.output_file = ReplaceMakeExtension(chosen, extension);
+    settings.audio_present = audio;
+    settings.video_present = video;
+    settings.start_ms = root.header().make_start;
+    settings.end_ms = root.header().make_end;
+    settings.frames_per_second = FrameRateById(root.header().frame_rate).fps;
+    settings.owner_window = root.window()->widget();
+    if (!ExportShowOptions(*plugin, settings.owner_window))
+        return false;
+    // The options may have chosen another format: the name follows it, so
+    // the file made is the one the finished make opens.
+    const std::string chosen_extension = ExportFileExtension(*plugin, video, audio);
+    if (!chosen_extension.empty() && chosen_extension != extension)
+        settings.output_file = ReplaceMakeExtension(settings.output_file, chosen_extension);
+
+    workspace.WaitWorkerIdle();
+    workspace.stop_token().Clear();
+    workspace.SetRunBits(kRunMaking);
+    workspace.SetPendingMake(settings);
+    InstallMakeJob(workspace);
+    if (!workspace.worker()->Post(kWorkerMake)) {
+        workspace.ClearRunBits(kRunMaking);
+        return false;
+    }
+    return true;
+}
+
+void AnswerFinishedMake(Workspace& workspace, bool made, const std::string& output_file) {
+    if (!made) {
+        workspace.root().ShowHelp(kHelpMakeFailed);
+        return;
+    }
+    if (CurrentWorkspaceSettings().open_output_when_made)
+        CurrentDesktop().OpenExternally(output_file);
+}
+
+void InstallMakeJob(Workspace& workspace) {
+    WorkerJobs jobs = workspace.worker_jobs();
+    jobs.make = RunPendingMake;
+    workspace.SetWorkerJobs(jobs);
+}
+
+} // namespace vellum

@@ -1,0 +1,328 @@
+#include "app/workspace.h"
+
+#include <cstdio>
+
+#include "app/app_frame.h"
+#include "app/media_engine.h"
+#include "app/project_commands.h"
+#include "app/status_band.h"
+#include "compose/compositor.h"
+#include "media/picture_loader.h"
+#include "platform/desktop.h"
+#include "platform/main_window.h"
+#include "platform/string_table.h"
+#include "platform/surface.h"
+#include "project/clip_model.h"
+#include "project/workspace_settings.h"
+
+namespace vellum {
+
+namespace {
+
+constexpr int kProductMajor = 2;
+constexpr int kProductMinor = 28;
+constexpr int kIdsProductName = 323;
+constexpr int kIdsDone = 220;
+constexpr int kIdsBackgroundImage = 555;
+constexpr int kIdsBackgroundDark = 560;
+constexpr int kIdsLogoImage = 556;
+constexpr int kIdsHelpBackground = 593;
+
+// The dark background is the background at half brightness, alpha kept.
+std::unique_ptr<Surface> Darkened(Surface& picture) {
+    std::unique_ptr<Surface> dark = Surface::Create(picture.width(), picture.height());
+    if (!dark)
+        return nullptr;
+    SurfaceLock from(picture);
+    SurfaceLock to(*dark);
+    if (!from || !to)
+        return nullptr;
+    for (int y = 0; y < picture.height(); ++y) {
+        const uint32_t* in = from.row(y);
+        uint32_t* out = to.row(y);
+        for (int x = 0; x < picture.width(); ++x)
+            out[x] = (in[x] & 0xFF000000u) | ((in[x] >> 1) & 0x007F7F7Fu);
+    }
+    return dark;
+}
+
+} // namespace
+
+std::string ProductCaption() {
+    char caption[64];
+    std::snprintf(caption, sizeof caption, "%s V%d.%02d", "Vellum", kProductMajor, kProductMinor);
+    return caption;
+}
+
+Workspace::Workspace(AppFrame* frame, MediaEngine* engine, MainWindow* window) : window_(window) {
+    root_ = std::make_unique<Clip>(frame, engine, window,
+                                   [this](int id) { ShowConstructionStatus(id); });
+    root_->set_host(this);
+
+    ShowConstructionStatus(kIdsProductName);
+    if (window_)
+        window_->SetCaption(ProductCaption());
+
+    work_surface_ = Surface::Create(kWorkSurfaceWidth, kWorkSurfaceHeight);
+    worker_ = std::make_unique<WorkerThread>(
+        [this](int command) { return WorkerCallback(command, this); });
+    LoadPreferencePictures();
+    if (window_)
+        window_->SetTimer(kRootClipTimerId, kRootClipTimerMs);
+    ShowConstructionStatus(kIdsDone);
+}
+
+Workspace::~Workspace() {
+    // The worker ends its job first: nothing it reads may go before it.
+    worker_.reset();
+    root_.reset();
+    work_surface_.reset();
+    if (window_)
+        window_->KillTimer(kRootClipTimerId);
+}
+
+Workspace* Workspace::Of(Clip& any_clip_of_tree) {
+    return dynamic_cast<Workspace*>(any_clip_of_tree.host());
+}
+
+void Workspace::ShowConstructionStatus(int id) {
+    construction_statuses_.push_back(id);
+    if (window_)
+        PaintStatusBand(*window_, id);
+}
+
+void Workspace::LoadPreferencePictures() {
+    MediaEngine* media_engine = root_->engine();
+    if (!media_engine)
+        return;
+    const WorkspaceSettings& settings = CurrentWorkspaceSettings();
+    auto load = [&](const std::string& path, int id) {
+        if (path.empty())
+            return;
+        if (std::unique_ptr<Surface> picture = LoadPictureFile(path))
+            media_engine->RegisterPicture(id, std::move(picture));
+    };
+    load(settings.background_image, kIdsBackgroundImage);
+    if (media_engine->FindPicture(kIdsBackgroundImage))
+        ShowConstructionStatus(kIdsBackgroundImage);
+    if (Surface* background = media_engine->FindPicture(kIdsBackgroundImage)) {
+        ShowConstructionStatus(kIdsBackgroundDark);
+        if (std::unique_ptr<Surface> dark = Darkened(*background))
+            media_engine->RegisterPicture(kIdsBackgroundDark, std::move(dark));
+    }
+    ShowConstructionStatus(kIdsLogoImage);
+    load(settings.logo_image, kIdsLogoImage);
+    ShowConstructionStatus(kIdsHelpBackground);
+    load(settings.help_background_image, kIdsHelpBackground);
+}
+
+// --- The make waiting for the worker ---------------------------------------------
+
+void Workspace::SetPendingMake(const MakeSettings& settings) {
+    std::lock_guard<std::mutex> guard(make_lock_);
+    pending_make_ = settings;
+    last_make_result_ = MakeResult{};
+}
+
+std::optional<MakeSettings> Workspace::TakePendingMake() {
+    std::lock_guard<std::mutex> guard(make_lock_);
+    std::optional<MakeSettings> settings = std::move(pending_make_);
+    pending_make_.reset();
+    return settings;
+}
+
+MakeResult Workspace::last_make_result() const {
+    std::lock_guard<std::mutex> guard(make_lock_);
+    return last_make_result_;
+}
+
+void Workspace::set_last_make_result(const MakeResult& result) {
+    std::lock_guard<std::mutex> guard(make_lock_);
+    last_make_result_ = result;
+}
+
+// --- Status line, hover, painting ---------------------------------------------------
+
+bool Workspace::ShowStatus(std::string_view text, const Rect& where) {
+    if (window_ && status_messages_on_ && !where.empty()) {
+        status_text_ = std::string(text);
+        status_rect_ = where;
+        return true;
+    }
+    status_text_.clear();
+    status_rect_ = Rect{};
+    return false;
+}
+
+void Workspace::UpdateHover(uint32_t message, uint32_t now_ms) {
+    if (!status_messages_on_) {
+        hover_ = false;
+        return;
+    }
+    if (message == kMsgMouseMove) {
+        last_move_ms_ = now_ms;
+        hover_ = true;
+    } else {
+        hover_ = false;
+    }
+}
+
+void Workspace::ShowStatusLine(int id) {
+    if (!window_)
+        return;
+    const Rect where = status_rect_.empty() ? StatusBandRect(window_->ClientRect()) : status_rect_;
+    root_->ShowStatusById(id, where);
+}
+
+// The worker cannot touch the status line itself; it leaves the id of its
+// status here and the interface thread shows it when it next paints.
+void Workspace::TakeWorkerStatus() {
+    const int id = worker_status_id_.exchange(0);
+    if (id != 0)
+        ShowStatusLine(id);
+}
+
+Rect Workspace::Layout(const Rect& area) {
+    if (!window_)
+        return area;
+    if (making())
+        return Rect{};
+    TakeWorkerStatus();
+    root_->controls().Layout(area, StatusBandRect(area).top);
+    ClearClientArea(*window_);
+    PaintStatusText(*window_, status_text_);
+    window_->Present();
+    return area;
+}
+
+// --- Results and commands -------------------------------------------------------------
+
+void Workspace::RecomputeDerived() {
+    const uint32_t state = run_state();
+    derived_.making = (state & kRunMaking) != 0;
+    derived_.playing = (state & kRunPlaying) != 0;
+    derived_.busy = derived_.making || derived_.playing;
+    derived_.has_audio = HasAudio(*root_);
+    derived_.has_video = HasVideo(*root_);
+    derived_.has_pictures = HasPictures(*root_);
+}
+
+ResultFlags Workspace::HandleResult(ResultFlags flags) {
+    RecomputeDerived();
+    if (flags & kResultChanged)
+        WakeWorker();
+    if (flags & (kResultHandled | kResultRedraw)) {
+        WakeWorker();
+        root_->Layout(window_->ClientRect());
+    }
+    return flags;
+}
+
+int Workspace::ShowHelp(int topic_id) {
+    // Until the info browser shows topics, the root shows the topic's text.
+    CurrentDesktop().Message(ProductCaption(), StringById(topic_id), MessageKind::Information);
+    return static_cast<int>(root_->HandleResult(kResultHandled));
+}
+
+ResultFlags Workspace::MenuCommand(MainWindow* owner, int command_id) {
+    bool done = false;
+    {
+        EditScope edit(*root_);
+        done = RunProjectCommand(*root_, owner, command_id);
+    }
+    return root_->HandleResult(done ? kResultHandled : 0);
+}
+
+// --- The worker and the edit gate --------------------------------------------------
+
+void Workspace::EnterEdit(bool hold_jobs) {
+    if (hold_jobs)
+        HoldWorker();
+    else
+        WaitWorkerIdle();
+}
+
+void Workspace::LeaveEdit(bool hold_jobs) {
+    if (hold_jobs)
+        ReleaseWorker();
+}
+
+void Workspace::BeforeInput() {
+    // Input is where the interface thread's edits begin. While a job runs
+    // that the user may stop, the wait would last the whole job; the handlers
+    // then change nothing a job reads.
+    if (!(run_state() & (kRunMaking | kRunPlaying)))
+        WaitWorkerIdle();
+}
+
+bool Workspace::WaitWorkerIdle() {
+    return worker_ ? worker_->WaitIdle() : false;
+}
+
+void Workspace::HoldWorker() {
+    WaitWorkerIdle();
+    hold_count_.fetch_add(1);
+}
+
+void Workspace::ReleaseWorker() {
+    // A release without a hold would leave the count negative, and the worker
+    // would then never be woken again.
+    int held = hold_count_.load();
+    while (held > 0 && !hold_count_.compare_exchange_weak(held, held - 1)) {
+    }
+}
+
+void Workspace::WakeWorker() {
+    if (!worker_ || making() || hold_count_.load() != 0)
+        return;
+    worker_->Post(kWorkerPreview);
+}
+
+void Workspace::SetWorkerJobs(const WorkerJobs& jobs) {
+    WaitWorkerIdle();
+    jobs_ = jobs;
+}
+
+int Workspace::HandleWorkerCommand(int command) {
+    switch (command) {
+    case kWorkerPreview:
+        if (jobs_.preview)
+            jobs_.preview(*this);
+        worker_status_id_.store(kIdsDone);
+        return 1;
+    case kWorkerMake:
+        if (jobs_.make)
+            jobs_.make(*this);
+        // The make clears its bit on every path; without one nothing runs.
+        ClearRunBits(kRunMaking);
+        return 1;
+    case kWorkerPlay:
+        if (jobs_.play)
+            jobs_.play(*this);
+        ClearRunBits(kRunPlaying);
+        return 1;
+    default:
+        return 1;
+    }
+}
+
+int WorkerCallback(int command, Workspace* workspace) {
+    return workspace ? workspace->HandleWorkerCommand(command) : 0;
+}
+
+// --- The preview -----------------------------------------------------------------------
+
+void RenderPreview(Workspace& workspace) {
+    Clip& root = workspace.root();
+    CompositeCache& cache = workspace.render_cache();
+    cache.Prune(root);
+    composite_arrangement(root, root.time(), cache, CompositeOptions{kCompositePreview});
+}
+
+void InstallPreviewJob(Workspace& workspace) {
+    WorkerJobs jobs = workspace.worker_jobs();
+    jobs.preview = RenderPreview;
+    workspace.SetWorkerJobs(jobs);
+}
+
+} // namespace vellum

@@ -1,0 +1,193 @@
+#pragma once
+// The workspace: what the desktop program (or a headless run) holds around
+// the project's root clip. It owns the root, the worker thread and its jobs,
+// the run state and the stop request, the status line and the pointer's
+// hover state, the window's timer, the work surface, the worker's
+// compositor cache and the make waiting for the worker. It is the root's
+// ClipHost: the model reaches it only through that interface.
+//
+// Threads: the interface thread owns everything here except what a job
+// reads while it runs: the tree (kept still by the edit gate), the render
+// cache (the jobs' alone), the run bits, the stop request and the
+// worker's status id (atomics).
+
+#include <atomic>
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <mutex>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "app/worker_thread.h"
+#include "compose/composite_cache.h"
+#include "make/make_job.h"
+#include "platform/stop_token.h"
+#include "project/clip.h"
+
+namespace vellum {
+
+class Surface;
+
+inline constexpr int kRootClipTimerId = 1;
+inline constexpr int kRootClipTimerMs = 500;
+inline constexpr char kEmptyStatusText[] = "* * * * *";
+
+// Bits of the run state: set by the interface thread when a job starts,
+// cleared when it ends.
+inline constexpr uint32_t kRunMaking = 0x1;
+inline constexpr uint32_t kRunPlaying = 0x2;
+
+// Recomputed after every handled input.
+struct DerivedState {
+    bool making = false;
+    bool playing = false;
+    bool busy = false;
+    bool has_audio = false;
+    bool has_video = false;
+    bool has_pictures = false;
+};
+
+class Workspace;
+
+// The jobs the worker runs for commands 3 (preview), 4 (make) and 5 (play).
+// A missing job does nothing. Each runs on the worker thread.
+struct WorkerJobs {
+    void (*preview)(Workspace& workspace) = nullptr;
+    void (*make)(Workspace& workspace) = nullptr;
+    void (*play)(Workspace& workspace) = nullptr;
+};
+
+class Workspace final : public ClipHost {
+public:
+    // Builds the root clip for the window (which may be null in headless
+    // use), painting the start-up statuses into it as it goes, then starts
+    // the worker.
+    Workspace(AppFrame* frame, MediaEngine* engine, MainWindow* window);
+    ~Workspace();
+    Workspace(const Workspace&) = delete;
+    Workspace& operator=(const Workspace&) = delete;
+
+    // The workspace whose root this is; none for a tree without one.
+    static Workspace* Of(Clip& any_clip_of_tree);
+
+    Clip& root() { return *root_; }
+    const Clip& root() const { return *root_; }
+    MainWindow* window() const { return window_; }
+
+    // --- The worker ---
+    WorkerThread* worker() const { return worker_.get(); }
+    bool WaitWorkerIdle();
+    void HoldWorker();
+    void ReleaseWorker();
+    int hold_count() const { return hold_count_.load(); }
+    // Posts the preview job unless a make runs or the worker is held.
+    void WakeWorker();
+    // Installs the jobs once the worker is idle.
+    void SetWorkerJobs(const WorkerJobs& jobs);
+    const WorkerJobs& worker_jobs() const { return jobs_; }
+    // The worker's handler (commands 3, 4, 5; others do nothing).
+    int HandleWorkerCommand(int command);
+
+    uint32_t run_state() const { return run_state_.load(); }
+    void SetRunBits(uint32_t bits) { run_state_.fetch_or(bits); }
+    void ClearRunBits(uint32_t bits) { run_state_.fetch_and(~bits); }
+    bool making() const { return (run_state() & kRunMaking) != 0; }
+    // The stop request that the make and playback read between frames.
+    StopToken& stop_token() { return stop_; }
+    const DerivedState& derived() const { return derived_; }
+
+    // What the worker's jobs (the preview, the make) composite through; the
+    // worker's alone while a job runs.
+    CompositeCache& render_cache() { return render_cache_; }
+
+    // --- The make waiting for the worker ---
+    // The settings the next command 4 runs with.
+    void SetPendingMake(const MakeSettings& settings);
+    std::optional<MakeSettings> TakePendingMake();
+    // What the last make did (for the interface thread once the worker is
+    // idle again).
+    MakeResult last_make_result() const;
+    void set_last_make_result(const MakeResult& result);
+
+    // --- Status line and hover ---
+    const std::string& status_text() const { return status_text_; }
+    const Rect& status_rect() const { return status_rect_; }
+    // The status-message setting; when off, status texts are not kept and the
+    // hover timer does not run.
+    bool status_messages_on() const { return status_messages_on_; }
+    void set_status_messages_on(bool on) { status_messages_on_ = on; }
+    // Shows a status text in the status line (or the status band when the
+    // line has no place yet).
+    void ShowStatusLine(int id);
+    // Hover state, fed by the window's pointer messages.
+    void UpdateHover(uint32_t message, uint32_t now_ms);
+    bool hovering() const { return hover_; }
+    uint32_t last_move_ms() const { return last_move_ms_; }
+    // The start-up statuses painted while the workspace was built, in order.
+    const std::vector<int>& construction_statuses() const { return construction_statuses_; }
+    // The worker leaves the id of a status here; the next paint shows it.
+    void set_worker_status(int id) { worker_status_id_.store(id); }
+
+    // The menu dispatcher (the project commands so far), under the edit gate.
+    ResultFlags MenuCommand(MainWindow* owner, int command_id);
+
+    // --- ClipHost ---
+    void EnterEdit(bool hold_jobs) override;
+    void LeaveEdit(bool hold_jobs) override;
+    void BeforeInput() override;
+    ResultFlags HandleResult(ResultFlags flags) override;
+    Rect Layout(const Rect& area) override;
+    int ShowHelp(int topic_id) override;
+    bool ShowStatus(std::string_view text, const Rect& where) override;
+    Surface* GetSurface() override { return work_surface_.get(); }
+    void TimeChanged() override { WakeWorker(); }
+
+private:
+    void ShowConstructionStatus(int id);
+    void LoadPreferencePictures();
+    void RecomputeDerived();
+    void TakeWorkerStatus();
+
+    MainWindow* window_;
+    std::vector<int> construction_statuses_;
+    std::unique_ptr<Clip> root_;
+
+    std::string status_text_ = kEmptyStatusText;
+    Rect status_rect_;
+    bool status_messages_on_ = true;
+    uint32_t last_move_ms_ = 0;
+    bool hover_ = false;
+    DerivedState derived_;
+
+    CompositeCache render_cache_;
+    mutable std::mutex make_lock_;
+    std::optional<MakeSettings> pending_make_;
+    MakeResult last_make_result_;
+
+    // Shared with the worker.
+    std::atomic<uint32_t> run_state_{0};
+    StopToken stop_;
+    std::atomic<int> hold_count_{0};
+    std::atomic<int> worker_status_id_{0};
+    WorkerJobs jobs_;
+
+    std::unique_ptr<Surface> work_surface_;
+    // Last: stopped first, before anything a job may read goes away.
+    std::unique_ptr<WorkerThread> worker_;
+};
+
+// The worker's callback: the workspace's HandleWorkerCommand; 0 without one.
+int WorkerCallback(int command, Workspace* workspace);
+
+// "Vellum V2.28": the caption once the workspace is up.
+std::string ProductCaption();
+
+// Worker command 3: composites the root at its current time into the preview
+// cache, with the selection overlay.
+void RenderPreview(Workspace& workspace);
+// Makes RenderPreview the preview job (the other jobs stay).
+void InstallPreviewJob(Workspace& workspace);
+
+} // namespace vellum

@@ -1,0 +1,164 @@
+#include "app/make_start.h"
+#include "app/workspace.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include <QCoreApplication>
+
+#include <algorithm>
+#include <chrono>
+#include <memory>
+#include <set>
+#include <thread>
+
+#include "../platform/qt_test_application.h"
+#include "project/clip.h"
+#include "app/status_band.h"
+#include "make/make_job.h"
+#include "plugin/plugin_loader.h"
+#include "platform/main_window.h"
+#include "platform/scripted_desktop.h"
+#include "platform/surface.h"
+#include "project/clip_model.h"
+#include "project/open_media.h"
+#include "project/workspace_settings.h"
+
+namespace vellum {
+namespace {
+
+TEST(MakeStart, TheChosenNameTakesThePluginsExtension) {
+    const struct {
+        const char* name;
+        const char* expected;
+    } cases[] = {
+        {"/home/me/show", "/home/me/show.mp4"},
+        {"/home/me/show.avi", "/home/me/show.mp4"},
+        {"/home/me/show.final.rm", "/home/me/show.final.mp4"},
+        {"/home/me.d/show", "/home/me.d/show.mp4"},
+        {"C:\\films.x\\show", "C:\\films.x\\show.mp4"},
+        {"c:show", "c:show.mp4"},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(ReplaceMakeExtension(c.name, ".mp4"), c.expected) << c.name;
+}
+
+TEST(MakeStart, WithoutPlugInsOrWindowNothingIsAsked) {
+    Workspace workspace(nullptr, nullptr, nullptr);
+    PluginLists none;
+    ScriptedDesktop desktop;
+    std::string folder = "/tmp/";
+    EXPECT_FALSE(StartMake(workspace, none, desktop, &folder));
+    EXPECT_TRUE(desktop.questions().empty());
+    EXPECT_FALSE(workspace.making());
+    EXPECT_EQ(folder, "/tmp/");
+}
+
+// The whole road from the desktop: menu, save dialog, the worker's make, and
+// the answer back on the interface thread.
+TEST(MakeStart, AChosenMakeRunsOnTheWorkerAndOpensTheFile) {
+    EnsureTestApplication();
+    std::unique_ptr<MainWindow> window = MainWindow::Create("make");
+    ASSERT_TRUE(window);
+    ScriptedDesktop desktop;
+    SetCurrentDesktop(&desktop);
+    {
+        Workspace workspace(nullptr, nullptr, window.get());
+        Clip& root = workspace.root();
+        Clip* gradient = root.AppendClip(std::make_unique<Clip>(nullptr));
+        ASSERT_TRUE(CreateGenerator(*gradient, kClipTypeGradient));
+        gradient->SetRange(0, 2000);
+        root.header().make_start = 0;
+        root.header().make_end = 1000;
+        PluginLists plugins;
+        ASSERT_TRUE(plugins.LoadPlugin(std::string(VELLUM_TEST_PLUGINS) + "test_export.so"));
+
+        desktop.QueueMenuChoice(1);
+        desktop.QueueFile("/tmp/made/show.avi");
+        std::string folder = "/tmp/";
+        ASSERT_TRUE(StartMake(workspace, plugins, desktop, &folder));
+        EXPECT_EQ(folder, "/tmp/made/");
+        // A posted job may not have started when the worker first looks idle.
+        const auto give_up = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+        while (workspace.making() && std::chrono::steady_clock::now() < give_up)
+            std::this_thread::sleep_for(std::chrono::milliseconds(10));
+        ASSERT_FALSE(workspace.making());
+        ASSERT_TRUE(workspace.WaitWorkerIdle());
+        EXPECT_EQ(workspace.last_make_result().frames_done, 15);
+
+        // Clear the band, then let the posted progress and answer run.
+        {
+            SurfaceLock lock(window->BackBuffer());
+            for (int y = 0; y < window->BackBuffer().height(); ++y)
+                std::fill_n(lock.row(y), window->BackBuffer().width(), 0x00123456u);
+        }
+        QCoreApplication::processEvents();
+        EXPECT_EQ(desktop.opened(), std::vector<std::string>{"/tmp/made/show.tst"});
+        // The status band shows the progress: painted over, with text in it.
+        const Rect band = StatusBandRect(window->ClientRect());
+        SurfaceLock lock(window->BackBuffer());
+        std::set<std::uint32_t> colours;
+        for (int y = band.top; y < band.bottom; ++y)
+            for (int x = band.left; x < band.right; ++x)
+                colours.insert(lock.row(y)[x] & 0xFFFFFFu);
+        EXPECT_FALSE(colours.count(0x123456u));
+        EXPECT_GE(colours.size(), 2u);
+    }
+    SetCurrentDesktop(nullptr);
+}
+
+TEST(MakeStart, AnEmptyArrangementShowsTheNothingToMakeTopic) {
+    EnsureTestApplication();
+    std::unique_ptr<MainWindow> window = MainWindow::Create("make");
+    ASSERT_TRUE(window);
+    ScriptedDesktop desktop;
+    SetCurrentDesktop(&desktop);
+    {
+        Workspace workspace(nullptr, nullptr, window.get());
+        PluginLists plugins;
+        ASSERT_TRUE(plugins.LoadPlugin(std::string(VELLUM_TEST_PLUGINS) + "test_export.so"));
+        std::string folder;
+        EXPECT_FALSE(StartMake(workspace, plugins, desktop, &folder));
+        const std::vector<Question> asked = desktop.questions();
+        ASSERT_EQ(asked.size(), 1u);
+        EXPECT_EQ(asked[0].text, "No Audio and no Video available for making.");
+    }
+    SetCurrentDesktop(nullptr);
+}
+
+TEST(MakeStart, AFinishedMakeOpensItsFileOrSaysItFailed) {
+    const struct {
+        bool made;
+        bool open_when_made;
+        std::vector<std::string> opened;
+        const char* message; // none when empty
+    } cases[] = {
+        {true, true, {"/tmp/show.mp4"}, ""},
+        {true, false, {}, ""},
+        {false, true, {}, "The Vellum make operation failed...."},
+    };
+    WorkspaceSettings& settings = CurrentWorkspaceSettings();
+    const bool preference = settings.open_output_when_made;
+    for (const auto& c : cases) {
+        ScriptedDesktop desktop;
+        SetCurrentDesktop(&desktop);
+        settings.open_output_when_made = c.open_when_made;
+        Workspace workspace(nullptr, nullptr, nullptr);
+        AnswerFinishedMake(workspace, c.made, "/tmp/show.mp4");
+        EXPECT_EQ(desktop.opened(), c.opened);
+        const std::vector<Question> asked = desktop.questions();
+        if (*c.message) {
+            ASSERT_EQ(asked.size(), 1u);
+            EXPECT_EQ(asked[0].text, c.message);
+        } else {
+            EXPECT_TRUE(asked.empty());
+        }
+    }
+    settings.open_output_when_made = preference;
+    SetCurrentDesktop(nullptr);
+}
+
+} // namespace
+} // namespace vellum
