@@ -219,7 +219,7 @@ void OutlineOnComposition(ArrangementPass& pass, const Rect& rect) {
 }
 
 void EffectOverlay(ArrangementPass& pass, Surface& picture, const Rect& clip_rect,
-                   const Effect& effect, const Rect& effect_pixels) {
+                   const Effect& effect, const Rect& effect_pixels, int time) {
     if (!pass.selection || !copy_region(picture, *pass.selection, clip_rect))
         return;
     Canvas canvas(*pass.selection);
@@ -228,11 +228,11 @@ void EffectOverlay(ArrangementPass& pass, Surface& picture, const Rect& clip_rec
     canvas.FrameRect(effect_pixels, kOutlineColour);
     const int middle = effect_pixels.top + effect_pixels.height() / 2;
     const Font font;
-    if (effect.value(kVarEffectEnable) < 0.5)
+    if (effect.value(kVarEffectEnable, time) < 0.5)
         canvas.DrawText(kEffectDisabled,
                         Rect{effect_pixels.left, effect_pixels.top, effect_pixels.right, middle},
                         kTextFormat, font, TextStyle{kOverlayRed, kNoColor});
-    if (effect.value(kVarEffectToggle) < 0.5)
+    if (effect.value(kVarEffectToggle, time) < 0.5)
         canvas.DrawText(kEffectToggleOff,
                         Rect{effect_pixels.left, middle, effect_pixels.right, effect_pixels.bottom},
                         kTextFormat, font, TextStyle{kOverlayGreen, kNoColor});
@@ -295,7 +295,7 @@ bool DrawWithEffects(Clip& clip, ArrangementPass& pass, const CompositeOptions& 
         auto* effect = dynamic_cast<Effect*>(clip.video_effect(i));
         if (!effect)
             continue;
-        const NormalizedRect e = IntersectUnit(effect->effect_rect());
+        const NormalizedRect e = IntersectUnit(effect->effect_rect(clip.time()));
         Rect effect_pixels;
         if (IsValid(e)) {
             const Rect px{Trunc(w * e.left), Trunc(h * e.top), Trunc(w * e.right),
@@ -304,25 +304,25 @@ bool DrawWithEffects(Clip& clip, ArrangementPass& pass, const CompositeOptions& 
                 effect_pixels = px;
         }
         const Rect rect = Intersect(effect_pixels, full);
-        if (effect->is_active() && !rect.empty()) {
+        if (effect->is_active(clip.time()) && !rect.empty()) {
             ShowStatus(options, "%s: %s %.*s", kProcessing, StringById(effect->GetID()).c_str(),
                        NameLength(clip), NameOf(clip).data());
             if (effect->GetID() == kEffectTypeExtraOutput) {
                 // A second copy of the clip, processed through the effect and
                 // placed at the effect's own destination; Q stays as it was.
                 copy_region(*q, *p, clip_rect);
-                effect->apply(*q, *p, rect.left, rect.top, rect.right, rect.bottom);
-                PlaceInto(pass, effect->effect_rect(), ReadRect(*effect, kVarDestinationLeft), *p,
-                          clip_rect, true, 0);
+                effect->apply(*q, *p, rect.left, rect.top, rect.right, rect.bottom, clip.time());
+                PlaceInto(pass, effect->effect_rect(clip.time()),
+                          ReadRect(*effect, kVarDestinationLeft), *p, clip_rect, true, 0);
                 placed = true;
             } else {
                 std::swap(p, q);
                 copy_region(*p, *q, clip_rect);
-                effect->apply(*p, *q, rect.left, rect.top, rect.right, rect.bottom);
+                effect->apply(*p, *q, rect.left, rect.top, rect.right, rect.bottom, clip.time());
             }
         }
         if (effect == overlay)
-            EffectOverlay(pass, *q, clip_rect, *effect, effect_pixels);
+            EffectOverlay(pass, *q, clip_rect, *effect, effect_pixels, clip.time());
     }
     ShowStatus(options, "%s: %s %.*s", kProcessing, kDrawingFrame, NameLength(clip),
                NameOf(clip).data());
@@ -384,9 +384,9 @@ void ApplyMasterEffects(Clip& root, ArrangementPass& pass, const CompositeOption
     Surface* other = pass.work_q;
     for (int i = 0; i < root.video_effect_count() && other; ++i) {
         auto* effect = dynamic_cast<Effect*>(root.video_effect(i));
-        if (!effect || effect->GetID() == kEffectTypeExtraOutput || !effect->is_active())
+        if (!effect || effect->GetID() == kEffectTypeExtraOutput || !effect->is_active(root.time()))
             continue;
-        const NormalizedRect e = IntersectUnit(effect->effect_rect());
+        const NormalizedRect e = IntersectUnit(effect->effect_rect(root.time()));
         if (!IsValid(e))
             continue;
         const Rect rect = Intersect(
@@ -403,7 +403,7 @@ void ApplyMasterEffects(Clip& root, ArrangementPass& pass, const CompositeOption
                    StringById(effect->GetID()).c_str());
         std::swap(current, other);
         copy_region(*other, *current, out);
-        effect->apply(*other, *current, rect.left, rect.top, rect.right, rect.bottom);
+        effect->apply(*other, *current, rect.left, rect.top, rect.right, rect.bottom, root.time());
     }
 }
 

@@ -216,11 +216,11 @@ bool AudioMixer::MixMedia(Clip& clip, std::int16_t* mix, int duration_ms, int fr
     for (int i = 0; i < clip.audio_effect_count(); ++i) {
         auto* effect = dynamic_cast<Effect*>(clip.audio_effect(i));
         // A switched-off effect is passed over, as it is in the picture.
-        if (!effect || !effect->is_active())
+        if (!effect || !effect->is_active(clip.time()))
             continue;
         if (status_)
             ShowStatus(StringById(effect->GetID()), clip);
-        if (effect->apply(current, other, byte_count))
+        if (effect->apply(current, other, byte_count, clip.time()))
             std::swap(current, other);
     }
     add_saturating(current, mix, 2 * static_cast<std::size_t>(frames));
