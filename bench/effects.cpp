@@ -51,7 +51,7 @@ void RunEffect(benchmark::State& state, int type,
     auto source = MakeFrame();
     auto destination = MakeFrame();
     for (auto _ : state) {
-        const bool ok = effect->apply(*source, *destination, 0, 0, kWidth, kHeight);
+        const bool ok = effect->apply(*source, *destination, 0, 0, kWidth, kHeight, 0);
         benchmark::DoNotOptimize(ok);
         benchmark::ClobberMemory();
     }

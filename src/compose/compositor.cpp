@@ -94,17 +94,6 @@ NormalizedRect ReadRect(const VarItem& item, int first_id, int t) {
             v.value(first_id + 3, t)};
 }
 
-// An effect's switches and rectangle at the time of the frame.
-bool EffectActive(const Effect& effect, int t) {
-    const VariableTable& v = effect.variables();
-    return v.value(kVarEffectEnable, t) >= 0.5 && v.value(kVarEffectToggle, t) >= 0.5;
-}
-
-NormalizedRect EffectRect(const Effect& effect, int t) {
-    if (!effect.is_video())
-        return {};
-    return ReadRect(effect, kVarEffectLeft, t);
-}
 
 // --- One arrangement's surfaces for one frame ------------------------------------
 
@@ -248,11 +237,11 @@ void EffectOverlay(ArrangementPass& pass, Surface& picture, const Rect& clip_rec
     canvas.FrameRect(effect_pixels, kOutlineColour);
     const int middle = effect_pixels.top + effect_pixels.height() / 2;
     const Font font;
-    if (effect.variables().value(kVarEffectEnable, t) < 0.5)
+    if (effect.value(kVarEffectEnable, t) < 0.5)
         canvas.DrawText(kEffectDisabled,
                         Rect{effect_pixels.left, effect_pixels.top, effect_pixels.right, middle},
                         kTextFormat, font, TextStyle{kOverlayRed, kNoColor});
-    if (effect.variables().value(kVarEffectToggle, t) < 0.5)
+    if (effect.value(kVarEffectToggle, t) < 0.5)
         canvas.DrawText(kEffectToggleOff,
                         Rect{effect_pixels.left, middle, effect_pixels.right, effect_pixels.bottom},
                         kTextFormat, font, TextStyle{kOverlayGreen, kNoColor});
@@ -316,7 +305,7 @@ bool DrawWithEffects(const Clip& clip, int t, ArrangementPass& pass,
         auto* effect = dynamic_cast<Effect*>(clip.video_effect(i));
         if (!effect)
             continue;
-        const NormalizedRect e = IntersectUnit(EffectRect(*effect, t));
+        const NormalizedRect e = IntersectUnit(effect->effect_rect(t));
         Rect effect_pixels;
         if (IsValid(e)) {
             const Rect px{Trunc(w * e.left), Trunc(h * e.top), Trunc(w * e.right),
@@ -325,21 +314,21 @@ bool DrawWithEffects(const Clip& clip, int t, ArrangementPass& pass,
                 effect_pixels = px;
         }
         const Rect rect = Intersect(effect_pixels, full);
-        if (EffectActive(*effect, t) && !rect.empty()) {
+        if (effect->is_active(t) && !rect.empty()) {
             ShowStatus(options, "%s: %s %.*s", kProcessing, StringById(effect->GetID()).c_str(),
                        NameLength(clip), NameOf(clip).data());
             if (effect->GetID() == kEffectTypeExtraOutput) {
                 // A second copy of the clip, processed through the effect and
                 // placed at the effect's own destination; Q stays as it was.
                 copy_region(*q, *p, clip_rect);
-                effect->apply(*q, *p, rect.left, rect.top, rect.right, rect.bottom);
-                PlaceInto(pass, EffectRect(*effect, t), ReadRect(*effect, kVarDestinationLeft, t),
+                effect->apply(*q, *p, rect.left, rect.top, rect.right, rect.bottom, t);
+                PlaceInto(pass, effect->effect_rect(t), ReadRect(*effect, kVarDestinationLeft, t),
                           *p, clip_rect, true, 0);
                 placed = true;
             } else {
                 std::swap(p, q);
                 copy_region(*p, *q, clip_rect);
-                effect->apply(*p, *q, rect.left, rect.top, rect.right, rect.bottom);
+                effect->apply(*p, *q, rect.left, rect.top, rect.right, rect.bottom, t);
             }
         }
         if (effect == overlay)
@@ -406,9 +395,9 @@ void ApplyMasterEffects(const Clip& root, int t, ArrangementPass& pass,
     Surface* other = pass.work_q;
     for (int i = 0; i < root.video_effect_count() && other; ++i) {
         auto* effect = dynamic_cast<Effect*>(root.video_effect(i));
-        if (!effect || effect->GetID() == kEffectTypeExtraOutput || !EffectActive(*effect, t))
+        if (!effect || effect->GetID() == kEffectTypeExtraOutput || !effect->is_active(t))
             continue;
-        const NormalizedRect e = IntersectUnit(EffectRect(*effect, t));
+        const NormalizedRect e = IntersectUnit(effect->effect_rect(t));
         if (!IsValid(e))
             continue;
         const Rect rect = Intersect(
@@ -425,7 +414,7 @@ void ApplyMasterEffects(const Clip& root, int t, ArrangementPass& pass,
                    StringById(effect->GetID()).c_str());
         std::swap(current, other);
         copy_region(*other, *current, out);
-        effect->apply(*other, *current, rect.left, rect.top, rect.right, rect.bottom);
+        effect->apply(*other, *current, rect.left, rect.top, rect.right, rect.bottom, t);
     }
 }
 

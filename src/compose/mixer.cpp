@@ -210,11 +210,11 @@ bool AudioMixer::MixMedia(const Clip& clip, int t, std::int16_t* mix, int durati
     for (int i = 0; i < clip.audio_effect_count(); ++i) {
         auto* effect = dynamic_cast<Effect*>(clip.audio_effect(i));
         // A switched-off effect is passed over, as it is in the picture.
-        if (!effect || !effect->is_active())
+        if (!effect || !effect->is_active(t))
             continue;
         if (status_)
             ShowStatus(StringById(effect->GetID()), clip);
-        if (effect->apply(current, other, byte_count))
+        if (effect->apply(current, other, byte_count, t))
             std::swap(current, other);
     }
     add_saturating(current, mix, 2 * static_cast<std::size_t>(frames));

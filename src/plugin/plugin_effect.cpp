@@ -105,9 +105,10 @@ std::string PluginVideoEffect::plugin_file_name() const {
 
 bool PluginVideoEffect::Process(const EffectFrame& frame) {
     // Parameters follow the clip's time line like every other effect's
-    // variables (a free-running clock here would make key frames useless).
+    // variables (a free-running clock here would make key frames useless):
+    // they are read at the time of the frame drawn.
     PluginParameter* parameters = ParametersOf(plugin_);
-    const int t = now();
+    const int t = frame.time;
     for (std::size_t i = 0; i < variables_.size(); ++i) {
         PluginParameter& p = parameters[i];
         p.current = variables_[i] ? variables_[i]->value_at(t) : p.default_value;

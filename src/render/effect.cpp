@@ -58,11 +58,11 @@ ResultFlags Effect::pick(Surface&, int, int) {
     return 0;
 }
 
-bool Effect::apply(Surface&, Surface&, int, int, int, int) {
+bool Effect::apply(Surface&, Surface&, int, int, int, int, int) {
     return false;
 }
 
-bool Effect::apply(const std::int16_t*, std::int16_t*, int) {
+bool Effect::apply(const std::int16_t*, std::int16_t*, int, int) {
     return false;
 }
 
@@ -70,15 +70,15 @@ std::string Effect::display_name() const {
     return StringById(GetID());
 }
 
-bool Effect::is_active() const {
-    return value(kVarEffectEnable) >= 0.5 && value(kVarEffectToggle) >= 0.5;
+bool Effect::is_active(int t) const {
+    return value(kVarEffectEnable, t) >= 0.5 && value(kVarEffectToggle, t) >= 0.5;
 }
 
-NormalizedRect Effect::effect_rect() const {
+NormalizedRect Effect::effect_rect(int t) const {
     if (!video_)
         return {};
-    return {value(kVarEffectLeft), value(kVarEffectTop), value(kVarEffectRight),
-            value(kVarEffectBottom)};
+    return {value(kVarEffectLeft, t), value(kVarEffectTop, t), value(kVarEffectRight, t),
+            value(kVarEffectBottom, t)};
 }
 
 ResultFlags Effect::PickKeyColour(Surface& surface, int x, int y) {
@@ -91,7 +91,7 @@ ResultFlags Effect::PickKeyColour(Surface& surface, int x, int y) {
             return 0;
         pixel = lock.row(y)[x];
     }
-    const int t = now();
+    const int t = owner_time();
     const double red = static_cast<double>((pixel >> 16) & 0xFF) / 255.0;
     const double green = static_cast<double>((pixel >> 8) & 0xFF) / 255.0;
     const double blue = static_cast<double>(pixel & 0xFF) / 255.0;
@@ -109,7 +109,7 @@ VideoEffect::VideoEffect(const EffectContext& context) : Effect(true) {
 }
 
 bool VideoEffect::apply(Surface& source, Surface& destination, int left, int top, int right,
-                        int bottom) {
+                        int bottom, int time) {
     if (&source == &destination)
         return false;
     const int width = std::min(source.width(), destination.width());
@@ -129,6 +129,7 @@ bool VideoEffect::apply(Surface& source, Surface& destination, int left, int top
     frame.width = width;
     frame.height = height;
     frame.rect = rect;
+    frame.time = time;
     return Process(frame);
 }
 

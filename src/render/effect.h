@@ -9,9 +9,10 @@
 // class's own groups. The factory (effect_factory.h) is the one place that
 // knows which class a type id names.
 //
-// The owner is held as a VarItem (the clip derives from it); effects read
-// their variables at the owner's current time and learn the frame size from
-// the surfaces handed to apply.
+// The owner is held as a VarItem (the clip derives from it). Effects read
+// their variables at the time handed to apply (the owner's local time of the
+// frame or of the first sample frame), never at whatever time the owner
+// happens to show, and learn the frame size from the surfaces handed to apply.
 
 #include <cstdint>
 #include <cstdio>
@@ -73,8 +74,8 @@ public:
     virtual bool IsEffect() const { return true; }
     // On-screen picking: takes the key colour from pixel (x, y) of a surface
     // showing the picture. The base picks nothing and answers 0; picking
-    // effects set key frames on Red, Green and Blue at the current time and
-    // answer kResultChanged.
+    // effects set key frames on Red, Green and Blue at the owner's current
+    // time and answer kResultChanged.
     virtual ResultFlags pick(Surface& surface, int x, int y);
     // Whether the pointer shows the picking cursor over this effect's picture.
     virtual int pick_track() const { return 0; }
@@ -84,28 +85,35 @@ public:
     // Video: the destination already holds a copy of the source; pixels of
     // [left, right) x [top, bottom) may change, nothing else does unless the
     // effect says so. Source and destination must be different surfaces.
-    // True when the destination holds the result.
+    // `time` is the owner's local time (ms) of the frame drawn. True when the
+    // destination holds the result.
     virtual bool apply(Surface& source, Surface& destination, int left, int top, int right,
-                       int bottom);
+                       int bottom, int time);
     // Audio: byte_count / 4 interleaved 16-bit stereo frames from source to
-    // destination. True when the destination holds the result; false leaves
-    // the caller's current buffer as it was.
-    virtual bool apply(const std::int16_t* source, std::int16_t* destination, int byte_count);
+    // destination, the first of them at the owner's local time `time` (ms).
+    // True when the destination holds the result; false leaves the caller's
+    // current buffer as it was.
+    virtual bool apply(const std::int16_t* source, std::int16_t* destination, int byte_count,
+                       int time);
 
     VarItem* owner() const { return owner_; }
     bool is_video() const { return video_; }
     // The string-table text of the type id.
     std::string display_name() const;
 
-    // The time the effect's variables are read at: the owner's current time.
-    int now() const { return owner_ ? owner_->time() : time(); }
-    // Variable id at now(), clamped to its bounds; 0 for an id not registered.
-    double value(int id) const { return variables().value(id, now()); }
+    // The time the owner shows now: what interface edits (picking) key at.
+    // Rendering never reads it; it is handed the time it draws.
+    int owner_time() const { return owner_ ? owner_->time() : time(); }
+    // Variable id at the owner's local time t, clamped to its bounds; 0 for
+    // an id not registered.
+    double value(int id, int t) const { return variables().value(id, t); }
 
-    // Applied only when "Effect Enable" and "Effect Toggle" are both >= 0.5.
-    bool is_active() const;
-    // Variables 53..56 (video effects; the unit rectangle for audio ones).
-    NormalizedRect effect_rect() const;
+    // Applied at time t only when "Effect Enable" and "Effect Toggle" are
+    // both >= 0.5 there.
+    bool is_active(int t) const;
+    // The effect rectangle at time t (video effects; the unit rectangle for
+    // audio ones).
+    NormalizedRect effect_rect(int t) const;
 
     // Plug-in effects keep an opaque block; built-in ones have none (empty).
     std::span<std::uint8_t> private_data() { return private_data_; }
@@ -121,7 +129,8 @@ protected:
     // when it cannot be had.
     bool SetPrivateCapacity(std::size_t capacity);
 
-    // Sets Red, Green and Blue (38..40) from pixel (x, y) of the surface.
+    // Sets Red, Green and Blue from pixel (x, y) of the surface, at the
+    // owner's current time.
     ResultFlags PickKeyColour(Surface& surface, int x, int y);
 
 private:
@@ -131,7 +140,7 @@ private:
 };
 
 // A locked source and destination pair and the rectangle an effect works in,
-// already cut to both surfaces and never empty.
+// already cut to both surfaces and never empty, and the time it is drawn at.
 struct EffectFrame {
     std::uint32_t* source = nullptr;
     std::uint32_t* destination = nullptr;
@@ -141,6 +150,8 @@ struct EffectFrame {
     int width = 0;
     int height = 0;
     Rect rect;
+    // The owner's local time (ms) of the frame: every variable is read here.
+    int time = 0;
 
     std::uint32_t* source_row(int y) const {
         return source + static_cast<std::ptrdiff_t>(y) * source_pitch;
@@ -157,12 +168,12 @@ public:
     // Cuts the rectangle to both surfaces, locks them and hands over to
     // Process. False, with nothing changed, for the same surface twice, an
     // empty rectangle or a surface that cannot be locked.
-    bool apply(Surface& source, Surface& destination, int left, int top, int right,
-               int bottom) final;
+    bool apply(Surface& source, Surface& destination, int left, int top, int right, int bottom,
+               int time) final;
 
 protected:
     explicit VideoEffect(const EffectContext& context);
-    // Reads the variables once, then runs the row kernels.
+    // Reads the variables once, at frame.time, then runs the row kernels.
     virtual bool Process(const EffectFrame& frame) = 0;
 };
 
@@ -176,12 +187,13 @@ protected:
 class AudioEffect : public Effect {
 public:
     using Effect::apply;
-    bool apply(const std::int16_t* source, std::int16_t* destination, int byte_count) override = 0;
+    bool apply(const std::int16_t* source, std::int16_t* destination, int byte_count,
+               int time) override = 0;
 
 protected:
     explicit AudioEffect(const EffectContext& context);
     // Variables are re-read every 441 frames (10 ms at 44100 Hz), the read
-    // time advancing by this step from the owner's current time.
+    // time advancing by this step from the time handed to apply.
     static constexpr int kFramesPerRead = 441;
     static constexpr int kReadStepMs = 10;
 };

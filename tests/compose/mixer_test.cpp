@@ -359,7 +359,7 @@ class NoResultEffect final : public AudioEffect {
 public:
     explicit NoResultEffect(Clip& clip) : AudioEffect(EffectContext{&clip}) {}
     using AudioEffect::apply;
-    bool apply(const std::int16_t*, std::int16_t* destination, int byte_count) override {
+    bool apply(const std::int16_t*, std::int16_t* destination, int byte_count, int) override {
         std::fill(destination, destination + byte_count / 2, std::int16_t{-1});
         return false;
     }

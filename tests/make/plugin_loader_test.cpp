@@ -315,7 +315,7 @@ TEST_F(PluginEffectTest, RegistersOneVariablePerParameterAfterTheCommonOnes) {
     EXPECT_EQ(probe_.live(), 0);
 }
 
-TEST_F(PluginEffectTest, ProcessSeesTheVariablesAtTheOwnersTimeInsideTheRectangle) {
+TEST_F(PluginEffectTest, ProcessSeesTheVariablesAtTheFramesTimeInsideTheRectangle) {
     auto effect = PluginVideoEffect::Create({&owner_, nullptr, nullptr}, record());
     ASSERT_TRUE(effect);
     Variable* amount = effect->variables().find("Amount");
@@ -331,8 +331,9 @@ TEST_F(PluginEffectTest, ProcessSeesTheVariablesAtTheOwnersTimeInsideTheRectangl
             for (int x = 0; x < 6; ++x)
                 lock.row(y)[x] = 0xFF102030;
     }
-    owner_.SetTime(1000);
-    ASSERT_TRUE(effect->apply(*source, *destination, 1, 1, 4, 2));
+    // Parameters are read at the time of the frame, not at the owner's.
+    owner_.SetTime(0);
+    ASSERT_TRUE(effect->apply(*source, *destination, 1, 1, 4, 2, 1000));
     SurfaceLock lock(*destination);
     EXPECT_EQ(lock.row(1)[1], 0xFF8F2030u); // 0x10 + trunc(0.5 x 255) = 0x10 + 0x7F
     EXPECT_EQ(lock.row(1)[3], 0xFF8F2030u);

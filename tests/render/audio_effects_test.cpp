@@ -37,11 +37,12 @@ public:
         return *this;
     }
 
-    // Interleaved samples through apply; the destination starts poisoned.
-    std::vector<std::int16_t> Apply(const std::vector<std::int16_t>& samples) {
+    // Interleaved samples through apply, the first at `time`; the destination
+    // starts poisoned.
+    std::vector<std::int16_t> Apply(const std::vector<std::int16_t>& samples, int time = 0) {
         std::vector<std::int16_t> out(samples.size(), 0x5A5A);
         EXPECT_TRUE(
-            effect_->apply(samples.data(), out.data(), static_cast<int>(samples.size() * 2)));
+            effect_->apply(samples.data(), out.data(), static_cast<int>(samples.size() * 2), time));
         return out;
     }
 
@@ -134,16 +135,17 @@ TEST(CompressorTest, CurveMapsBandEdgesAndBetween) {
     }
 }
 
-// The read cursor: values at the owner's time for frame 0, then 10 ms later
-// after frame 0 and after every frame whose index divides by 441.
+// The read cursor: values at the time handed to apply for frame 0, then
+// 10 ms later after frame 0 and after every frame whose index divides by 441.
+// The owner's own time plays no part.
 TEST(AudioEffectCursorTest, VariablesAreReadEveryTenMillisecondsOfSound) {
     AudioRun run(kVolumePan);
     // Volume t / 640 on a source of 6400: the output is exactly 10 x t.
     run.var(kVolume).set_key(0, 0.0);
     run.var(kVolume).set_key(640, 1.0);
-    run.owner().SetTime(200);
+    run.owner().SetTime(600);
     const int frames = 3 * 441 + 10;
-    const std::vector<std::int16_t> out = run.Apply(Constant(frames, 6400, 6400));
+    const std::vector<std::int16_t> out = run.Apply(Constant(frames, 6400, 6400), 200);
 
     const auto expected_at = [](int frame) {
         if (frame == 0)
@@ -222,11 +224,11 @@ TEST(AudioEffectTest, BothEffectsReportAResultAndStayWithinTheByteCount) {
         std::vector<std::int16_t> source = Constant(3, 1000, 1000);
         std::vector<std::int16_t> out(6, 77);
         // Ten bytes: two whole frames; the half frame after them is not touched.
-        EXPECT_TRUE(run.effect().apply(source.data(), out.data(), 10)) << type;
+        EXPECT_TRUE(run.effect().apply(source.data(), out.data(), 10, 0)) << type;
         EXPECT_NE(out[3], 77) << type;
         EXPECT_EQ(out[4], 77) << type;
         EXPECT_EQ(out[5], 77) << type;
-        EXPECT_TRUE(run.effect().apply(source.data(), out.data(), 0)) << type;
+        EXPECT_TRUE(run.effect().apply(source.data(), out.data(), 0, 0)) << type;
     }
 }
 

@@ -8,9 +8,12 @@
 #include <string>
 #include <vector>
 
+#include "effect_fixture.h"
 #include "platform/string_table.h"
 #include "platform/surface.h"
+#include "render/audio_mix.h"
 #include "render/effect_menus.h"
+#include "variables/registrations.h"
 #include "variables/var_item.h"
 
 namespace vellum {
@@ -238,11 +241,11 @@ TEST(EffectFactoryTest, AudioTypesHaveSwitchesButNoEffectRectangle) {
         ASSERT_TRUE(effect) << type;
         EXPECT_FALSE(effect->is_video());
         ExpectTable(*effect, list);
-        EXPECT_EQ(effect->effect_rect(), NormalizedRect{});
+        EXPECT_EQ(effect->effect_rect(0), NormalizedRect{});
         // Both built-in audio effects always write their destination.
         int16_t in[4] = {100, -100, 200, -200};
         int16_t out[4] = {};
-        EXPECT_TRUE(effect->apply(in, out, sizeof in));
+        EXPECT_TRUE(effect->apply(in, out, sizeof in, 0));
     }
 }
 
@@ -279,22 +282,23 @@ TEST(EffectFactoryTest, ItemFactoryShapeGivesTheSameEffects) {
     EXPECT_FALSE(MakeVideoEffectItem(12345, owner, nullptr, nullptr));
 }
 
-TEST(EffectTest, NewEffectIsEnabledOverTheWholeFrameAndReadsAtTheOwnersTime) {
+TEST(EffectTest, NewEffectIsEnabledOverTheWholeFrameAndReadsAtTheTimeGiven) {
     VarItem owner;
     auto effect = create_video_effect(effect_type::kOpacity, &owner, nullptr, nullptr);
     ASSERT_TRUE(effect);
-    EXPECT_TRUE(effect->is_active());
-    EXPECT_EQ(effect->effect_rect(), (NormalizedRect{0, 0, 1, 1}));
+    EXPECT_TRUE(effect->is_active(0));
+    EXPECT_EQ(effect->effect_rect(0), (NormalizedRect{0, 0, 1, 1}));
 
-    // Toggle is an animated switch: off from 1000 ms on.
+    // Toggle is an animated switch: off from 1000 ms on, whatever time the
+    // owner shows.
     ASSERT_TRUE(effect->variables().set_value(kVarEffectToggle, 0, 1));
     ASSERT_TRUE(effect->variables().set_value(kVarEffectToggle, 1000, 0.49));
-    owner.SetTime(999);
-    EXPECT_TRUE(effect->is_active());
     owner.SetTime(1000);
-    EXPECT_FALSE(effect->is_active());
+    EXPECT_TRUE(effect->is_active(999));
+    owner.SetTime(0);
+    EXPECT_FALSE(effect->is_active(1000));
     ASSERT_TRUE(effect->variables().set_value(kVarEffectToggle, 1000, 0.5));
-    EXPECT_TRUE(effect->is_active());
+    EXPECT_TRUE(effect->is_active(1000));
 }
 
 TEST(EffectTest, PickingSetsTheKeyColourFromASurfacePixel) {
@@ -323,13 +327,94 @@ TEST(EffectTest, PickingSetsTheKeyColourFromASurfacePixel) {
         EXPECT_EQ(effect->pick(*surface, 3, 2), c.picks ? kResultChanged : 0u);
         if (!c.picks)
             continue;
-        EXPECT_DOUBLE_EQ(effect->value(kVarKeyRed), 1.0);
-        EXPECT_DOUBLE_EQ(effect->value(kVarKeyGreen), 51 / 255.0);
-        EXPECT_DOUBLE_EQ(effect->value(kVarKeyBlue), 0.0);
+        EXPECT_DOUBLE_EQ(effect->value(kVarKeyRed, 2500), 1.0);
+        EXPECT_DOUBLE_EQ(effect->value(kVarKeyGreen, 2500), 51 / 255.0);
+        EXPECT_DOUBLE_EQ(effect->value(kVarKeyBlue, 2500), 0.0);
         EXPECT_TRUE(effect->variables().find_by_id(kVarKeyRed)->key_at(2500));
         // Off the surface nothing is picked.
         EXPECT_EQ(effect->pick(*surface, 4, 0), 0u);
         EXPECT_EQ(effect->pick(*surface, -1, 0), 0u);
+    }
+}
+
+// Keys every variable of the effect that holds a value, switches aside, to a
+// low part of its range at 0 ms and a high part at `until`, so that what an
+// effect makes tells which time it read. The parts are uneven and differ from
+// one variable to the next, so that no angle lands on a whole turn and no
+// range closes up.
+void KeyAcrossTime(Effect& effect, int until) {
+    const VariableTable& table = effect.variables();
+    for (int i = 0; i < table.count(); ++i) {
+        Variable& v = *table.at(i);
+        if ((v.flags() & kVarHeading) == kVarHeading || (v.flags() & kVarSwitch) != 0)
+            continue;
+        const double span = v.maximum() - v.minimum();
+        v.set_key(0, v.minimum() + span * (0.1 + 0.0123 * (i % 8)));
+        v.set_key(until, v.minimum() + span * (0.7071 - 0.0177 * (i % 8)));
+    }
+}
+
+// Variables of its own besides the effect rectangle and the switches.
+bool HasOwnVariables(const Effect& effect) {
+    return effect.variables().count() >
+           static_cast<int>(std::size(kEffectRectangleVars) + std::size(kEffectSwitchVars));
+}
+
+// Rendering reads every variable at the time handed to apply: the time the
+// owner happens to show (the interface's cursor) makes no difference, while
+// the time given does.
+TEST(EffectTest, EveryVideoEffectReadsItsVariablesAtTheTimeItIsGiven) {
+    const test::Picture picture = test::MakePicture(24, 16, [](int x, int y) {
+        return test::Argb((x * 37 + y * 11) & 0xFF, x * 10, y * 15, (x * y * 7) & 0xFF);
+    });
+    const Rect rect{2, 1, 22, 15};
+    for (const EffectClass& c : VideoEffectClasses()) {
+        SCOPED_TRACE(testing::Message() << "type " << c.type_id);
+        test::EffectRun elsewhere(c.type_id);
+        test::EffectRun there(c.type_id);
+        ASSERT_TRUE(elsewhere.made() && there.made());
+        KeyAcrossTime(elsewhere.effect(), 1000);
+        KeyAcrossTime(there.effect(), 1000);
+        elsewhere.owner().SetTime(0);
+        there.owner().SetTime(1000);
+        const test::EffectResult a = elsewhere.Apply(picture, rect, 1000);
+        const test::EffectResult b = there.Apply(picture, rect, 1000);
+        EXPECT_EQ(a.ok, b.ok);
+        EXPECT_EQ(a.destination, b.destination);
+        EXPECT_EQ(a.source, b.source);
+        if (HasOwnVariables(there.effect())) {
+            // The keys reach the picture, so the comparison above has teeth.
+            const test::EffectResult early = there.Apply(picture, rect, 0);
+            EXPECT_NE(early.destination, b.destination);
+        }
+    }
+}
+
+TEST(EffectTest, EveryAudioEffectReadsItsVariablesFromTheTimeItIsGiven) {
+    // Long enough for the variables to be read again several times.
+    const int frames = 5 * 441;
+    std::vector<std::int16_t> source(2 * frames);
+    for (int i = 0; i < 2 * frames; ++i)
+        source[i] = static_cast<std::int16_t>((i * 977) % 60000 - 30000);
+    const int bytes = frames * kMixBytesPerFrame;
+    for (const EffectClass& c : AudioEffectClasses()) {
+        SCOPED_TRACE(testing::Message() << "type " << c.type_id);
+        VarItem owner_elsewhere;
+        VarItem owner_there;
+        auto elsewhere = create_audio_effect(c.type_id, &owner_elsewhere, nullptr, nullptr);
+        auto there = create_audio_effect(c.type_id, &owner_there, nullptr, nullptr);
+        ASSERT_TRUE(elsewhere && there);
+        // Every value ramps over 100 ms: each read of the cursor differs.
+        KeyAcrossTime(*elsewhere, 100);
+        KeyAcrossTime(*there, 100);
+        owner_elsewhere.SetTime(0);
+        owner_there.SetTime(40);
+        std::vector<std::int16_t> a(source.size()), b(source.size()), early(source.size());
+        ASSERT_TRUE(elsewhere->apply(source.data(), a.data(), bytes, 40));
+        ASSERT_TRUE(there->apply(source.data(), b.data(), bytes, 40));
+        EXPECT_EQ(a, b);
+        ASSERT_TRUE(there->apply(source.data(), early.data(), bytes, 0));
+        EXPECT_NE(early, b);
     }
 }
 
@@ -338,12 +423,12 @@ TEST(EffectTest, ApplyRefusesOneSurfaceTwiceEmptyRectanglesAndLostSurfaces) {
     auto effect = create_video_effect(effect_type::kOpacity, &owner, nullptr, nullptr);
     auto a = Surface::Create(4, 4);
     auto b = Surface::Create(4, 4);
-    EXPECT_TRUE(effect->apply(*a, *b, 0, 0, 4, 4));
-    EXPECT_FALSE(effect->apply(*a, *a, 0, 0, 4, 4));
-    EXPECT_FALSE(effect->apply(*a, *b, 2, 0, 2, 4));
-    EXPECT_FALSE(effect->apply(*a, *b, 4, 4, 9, 9)); // wholly off the surfaces
+    EXPECT_TRUE(effect->apply(*a, *b, 0, 0, 4, 4, 0));
+    EXPECT_FALSE(effect->apply(*a, *a, 0, 0, 4, 4, 0));
+    EXPECT_FALSE(effect->apply(*a, *b, 2, 0, 2, 4, 0));
+    EXPECT_FALSE(effect->apply(*a, *b, 4, 4, 9, 9, 0)); // wholly off the surfaces
     b->set_lost(true);
-    EXPECT_FALSE(effect->apply(*a, *b, 0, 0, 4, 4));
+    EXPECT_FALSE(effect->apply(*a, *b, 0, 0, 4, 4, 0));
 }
 
 // --- Menus ----------------------------------------------------------------------

@@ -42,13 +42,15 @@ public:
         return *this;
     }
 
-    EffectResult Apply(const Picture& picture, const Rect& rect) {
+    // Applied at the owner's local time `time` (ms).
+    EffectResult Apply(const Picture& picture, const Rect& rect, int time = 0) {
         auto source = Surface::Create(picture.width, picture.height);
         auto destination = Surface::Create(picture.width, picture.height);
         Write(*source, picture);
         Write(*destination, picture);
         EffectResult r;
-        r.ok = effect_->apply(*source, *destination, rect.left, rect.top, rect.right, rect.bottom);
+        r.ok = effect_->apply(*source, *destination, rect.left, rect.top, rect.right, rect.bottom,
+                              time);
         r.source = Read(*source);
         r.destination = Read(*destination);
         return r;

@@ -75,8 +75,8 @@ TEST(EffectRecordTest, RecordNamingOnlySomeVariablesLeavesTheOthersAtTheirDefaul
     auto keyed = create_video_effect(effect_type::kRgbKeyColor, &owner, nullptr, nullptr);
     ReadStream in(bytes);
     ASSERT_EQ(keyed->Load(in.get()), 1);
-    EXPECT_DOUBLE_EQ(keyed->value(107), -0.5);
-    EXPECT_DOUBLE_EQ(keyed->value(42), 0.1);
+    EXPECT_DOUBLE_EQ(keyed->value(107, 0), -0.5);
+    EXPECT_DOUBLE_EQ(keyed->value(42, 0), 0.1);
     EXPECT_EQ(keyed->variables().count(), 5 + 3 + 6 + 7);
 }
 
@@ -123,7 +123,7 @@ TEST(EffectRecordTest, PrivateBlockPrecedesTheTableAndMayNotExceedItsCapacity) {
     ReadStream in(bytes);
     ASSERT_EQ(loaded.Load(in.get()), 1);
     EXPECT_EQ(std::memcmp(loaded.private_data().data() + 4, "payload!", 8), 0);
-    EXPECT_DOUBLE_EQ(loaded.value(kVarEffectLeft), 0.25);
+    EXPECT_DOUBLE_EQ(loaded.value(kVarEffectLeft, 0), 0.25);
 
     // A block longer than the effect's capacity is refused before the table.
     BlockEffect smaller({&owner, nullptr, nullptr}, 8);

@@ -151,7 +151,7 @@ TEST(FrameEffects, VariablesAndApply) {
     auto source = MakeSurface(20, 20, [](int, int) { return 0xFF102030u; });
     auto destination = MakeSurface(20, 20, [](int, int) { return 0xFF102030u; });
     // Default frame: grey 0.5 (127), alpha 1, size 0.1 of a 10 x 10 rectangle: 2 rings.
-    ASSERT_TRUE(frame.apply(*source, *destination, 5, 5, 15, 15));
+    ASSERT_TRUE(frame.apply(*source, *destination, 5, 5, 15, 15, 0));
     const Picture p = Read(*destination);
     EXPECT_EQ(p.at(5, 5), 0xFF7F7F7Fu);
     EXPECT_EQ(p.at(6, 10), 0xFF7F7F7Fu);

@@ -20,7 +20,7 @@ static_assert(kCompressorVars[1].id == kLowBand && kCompressorVars[2].id == kMed
 constexpr double kFullScale = 32767;
 
 // Runs `process(first, count, values)` over the frames in the runs between
-// variable reads: frame 0 alone with the values at the owner's time, then
+// variable reads: frame 0 alone with the values at `start_ms`, then
 // runs of `per_read` frames, each ending at a frame index divisible by
 // `per_read`, the read time `step_ms` later each time.
 template <typename Read, typename Process>
@@ -65,13 +65,14 @@ VolumePanEffect::VolumePanEffect(const EffectContext& context) : AudioEffect(con
     variables().register_variable(kPan);
 }
 
-bool VolumePanEffect::apply(const std::int16_t* source, std::int16_t* destination, int byte_count) {
+bool VolumePanEffect::apply(const std::int16_t* source, std::int16_t* destination, int byte_count,
+                            int time) {
     const int frames = byte_count / kMixBytesPerFrame;
     if (frames <= 0)
         return true;
     const VariableTable& vars = variables();
     ForEachReadRun(
-        now(), frames, kFramesPerRead, kReadStepMs,
+        time, frames, kFramesPerRead, kReadStepMs,
         [&vars](int t) {
             return volume_pan_gains(vars.value(kVolume.id, t), vars.value(kPan.id, t));
         },
@@ -147,14 +148,14 @@ void CompressorEffect::Process(const std::int16_t* source, std::int16_t* destina
         compressor_kernel(source, destination, samples, curve);
 }
 
-bool CompressorEffect::apply(const std::int16_t* source, std::int16_t* destination,
-                             int byte_count) {
+bool CompressorEffect::apply(const std::int16_t* source, std::int16_t* destination, int byte_count,
+                             int time) {
     const int frames = byte_count / kMixBytesPerFrame;
     if (frames <= 0)
         return true;
     const VariableTable& vars = variables();
     ForEachReadRun(
-        now(), frames, kFramesPerRead, kReadStepMs,
+        time, frames, kFramesPerRead, kReadStepMs,
         [&vars](int t) {
             return CompressorCurve::FromBands(
                 vars.value(kLowBand, t), vars.value(kMediumLowBand, t),

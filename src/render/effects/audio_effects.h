@@ -3,7 +3,7 @@
 //
 // Both work on buffers of the mix format (audio_mix.h) and always write the
 // destination. Their variables are read at a time cursor that starts at the
-// owner's current time for every call: once before frame 0, then again after
+// time handed to apply (that of the first frame): once before frame 0, then again after
 // frame 0 and after every frame whose index is a multiple of 441, the cursor
 // advancing 10 ms each time. Between those reads the kernels below run with
 // the values held, so a call costs two or four variable look-ups per 10 ms of
@@ -64,7 +64,8 @@ class VolumePanEffect final : public AudioEffect {
 public:
     explicit VolumePanEffect(const EffectContext& context);
     using AudioEffect::apply;
-    bool apply(const std::int16_t* source, std::int16_t* destination, int byte_count) override;
+    bool apply(const std::int16_t* source, std::int16_t* destination, int byte_count,
+               int time) override;
 };
 
 // Bands that hold still (the usual case) are served from a table of the
@@ -75,7 +76,8 @@ class CompressorEffect final : public AudioEffect {
 public:
     explicit CompressorEffect(const EffectContext& context);
     using AudioEffect::apply;
-    bool apply(const std::int16_t* source, std::int16_t* destination, int byte_count) override;
+    bool apply(const std::int16_t* source, std::int16_t* destination, int byte_count,
+               int time) override;
 
 private:
     void Process(const std::int16_t* source, std::int16_t* destination, std::size_t samples,

@@ -25,11 +25,12 @@ constexpr int kVarMapHigh[4] = {117, 115, 113, 119};
 
 // --- Adjuster ------------------------------------------------------------------
 
-Adjustment ReadAdjustment(const Effect& effect) {
-    return {
-        SignedShiftOf(effect.value(kVarAdjustRed)), SignedShiftOf(effect.value(kVarAdjustGreen)),
-        SignedShiftOf(effect.value(kVarAdjustBlue)), SignedShiftOf(effect.value(kVarAdjustOpacity)),
-        255 - ByteOf(effect.value(kVarAdjustSaturation))};
+Adjustment ReadAdjustment(const Effect& effect, int t) {
+    return {SignedShiftOf(effect.value(kVarAdjustRed, t)),
+            SignedShiftOf(effect.value(kVarAdjustGreen, t)),
+            SignedShiftOf(effect.value(kVarAdjustBlue, t)),
+            SignedShiftOf(effect.value(kVarAdjustOpacity, t)),
+            255 - ByteOf(effect.value(kVarAdjustSaturation, t))};
 }
 
 uint32_t AdjustColour(uint32_t pixel, const Adjustment& a) {
@@ -73,7 +74,7 @@ AdjusterEffect::AdjusterEffect(const EffectContext& context) : VideoEffect(conte
 }
 
 bool AdjusterEffect::Process(const EffectFrame& frame) {
-    const Adjustment a = ReadAdjustment(*this);
+    const Adjustment a = ReadAdjustment(*this, frame.time);
     const Rect& r = frame.rect;
     for (int y = r.top; y < r.bottom; ++y)
         AdjustRow(frame.destination_row(y) + r.left, r.width(), a);
@@ -107,7 +108,7 @@ OpacityEffect::OpacityEffect(const EffectContext& context) : VideoEffect(context
 }
 
 bool OpacityEffect::Process(const EffectFrame& frame) {
-    const int delta = SignedShiftOf(value(kVarOpacity));
+    const int delta = SignedShiftOf(value(kVarOpacity, frame.time));
     if (delta == 0)
         return true;
     const Rect& r = frame.rect;
@@ -123,11 +124,11 @@ void BuildMap(std::array<uint8_t, 256>& table, int low, int high) {
         table[i] = static_cast<uint8_t>(low + (i * (high - low)) / 256);
 }
 
-ChannelMaps ReadChannelMaps(const Effect& effect) {
+ChannelMaps ReadChannelMaps(const Effect& effect, int t) {
     ChannelMaps maps;
     for (int c = 0; c < 4; ++c)
-        BuildMap(maps.table[c], ByteOf(effect.value(kVarMapLow[c])),
-                 ByteOf(effect.value(kVarMapHigh[c])));
+        BuildMap(maps.table[c], ByteOf(effect.value(kVarMapLow[c], t)),
+                 ByteOf(effect.value(kVarMapHigh[c], t)));
     return maps;
 }
 
@@ -149,7 +150,7 @@ MapperEffect::MapperEffect(const EffectContext& context, Mode mode) : VideoEffec
 }
 
 bool MapperEffect::Process(const EffectFrame& frame) {
-    const ChannelMaps maps = ReadChannelMaps(*this);
+    const ChannelMaps maps = ReadChannelMaps(*this, frame.time);
     const Rect& r = frame.rect;
     for (int y = r.top; y < r.bottom; ++y)
         MapRow(frame.destination_row(y) + r.left, r.width(), maps);

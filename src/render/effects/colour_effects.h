@@ -21,7 +21,8 @@ struct Adjustment {
     int grey_weight = 0;
 };
 
-Adjustment ReadAdjustment(const Effect& effect);
+// The effect's adjuster variables at time t.
+Adjustment ReadAdjustment(const Effect& effect, int t);
 
 // Shifts red, green and blue (limited to 0..255), then, when k > 1, pulls each
 // colour byte toward the grey of the shifted pixel: (grey x k + c x
@@ -49,8 +50,8 @@ struct ChannelMaps {
 
 // table[i] = low + (i x (high - low)) / 256 for low and high bytes.
 void BuildMap(std::array<uint8_t, 256>& table, int low, int high);
-// Reads "Map X 0" and "Map X 1" of the four channels.
-ChannelMaps ReadChannelMaps(const Effect& effect);
+// Reads "Map X 0" and "Map X 1" of the four channels at time t.
+ChannelMaps ReadChannelMaps(const Effect& effect, int t);
 void MapRow(uint32_t* row, int n, const ChannelMaps& maps);
 
 // --- The effect classes --------------------------------------------------------

@@ -85,11 +85,12 @@ void RgbKeySelector::Register(VariableTable& table) const {
     table.register_group(kRgbKeyVars);
 }
 
-RgbBox RgbKeySelector::Read(const Effect& effect) const {
-    return MakeRgbBox(ByteOf(effect.value(kVarKeyRed)), ByteOf(effect.value(kVarKeyGreen)),
-                      ByteOf(effect.value(kVarKeyBlue)), ByteOf(effect.value(kVarRedTolerance)),
-                      ByteOf(effect.value(kVarGreenTolerance)),
-                      ByteOf(effect.value(kVarBlueTolerance)), sense_);
+RgbBox RgbKeySelector::Read(const Effect& effect, int t) const {
+    return MakeRgbBox(ByteOf(effect.value(kVarKeyRed, t)), ByteOf(effect.value(kVarKeyGreen, t)),
+                      ByteOf(effect.value(kVarKeyBlue, t)),
+                      ByteOf(effect.value(kVarRedTolerance, t)),
+                      ByteOf(effect.value(kVarGreenTolerance, t)),
+                      ByteOf(effect.value(kVarBlueTolerance, t)), sense_);
 }
 
 void RgbKeySelector::Run(const RgbBox& params, uint32_t* pixels, std::ptrdiff_t pitch,
@@ -129,11 +130,11 @@ void ChromaKeySelector::Register(VariableTable& table) const {
     table.register_group(kChromaKeyVars);
 }
 
-ChromaBox ChromaKeySelector::Read(const Effect& effect) const {
-    return MakeChromaBox(ByteOf(effect.value(kVarKeyRed)), ByteOf(effect.value(kVarKeyGreen)),
-                         ByteOf(effect.value(kVarKeyBlue)),
-                         ByteOf(effect.value(kVarChromaTolerance)),
-                         ByteOf(effect.value(kVarLumaTolerance)), sense_);
+ChromaBox ChromaKeySelector::Read(const Effect& effect, int t) const {
+    return MakeChromaBox(ByteOf(effect.value(kVarKeyRed, t)), ByteOf(effect.value(kVarKeyGreen, t)),
+                         ByteOf(effect.value(kVarKeyBlue, t)),
+                         ByteOf(effect.value(kVarChromaTolerance, t)),
+                         ByteOf(effect.value(kVarLumaTolerance, t)), sense_);
 }
 
 void ChromaKeySelector::Run(const ChromaBox& params, uint32_t* pixels, std::ptrdiff_t pitch,
@@ -200,9 +201,9 @@ void ChannelKeySelector::Register(VariableTable& table) const {
     table.register_variable(kBrightness2);
 }
 
-ChannelRange ChannelKeySelector::Read(const Effect& effect) const {
-    const int b1 = ByteOf(effect.value(kVarBrightness1));
-    const int b2 = ByteOf(effect.value(kVarBrightness2));
+ChannelRange ChannelKeySelector::Read(const Effect& effect, int t) const {
+    const int b1 = ByteOf(effect.value(kVarBrightness1, t));
+    const int b2 = ByteOf(effect.value(kVarBrightness2, t));
     return {std::min(b1, b2), std::max(b1, b2), mode_.dominant, mode_.sense};
 }
 

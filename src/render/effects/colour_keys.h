@@ -6,7 +6,8 @@
 // (key_effects.h). Already transparent pixels stay transparent.
 //
 // Every selector has the same shape: its own variables, the parameters read
-// from them once per call, and a run over the rectangle's rows.
+// from them once per call at the frame's time, and a run over the rectangle's
+// rows.
 
 #include <cstddef>
 #include <cstdint>
@@ -47,7 +48,7 @@ public:
 
     explicit RgbKeySelector(Mode sense) : sense_(sense) {}
     void Register(VariableTable& table) const;
-    Params Read(const Effect& effect) const;
+    Params Read(const Effect& effect, int t) const;
     void Run(const Params& params, uint32_t* pixels, std::ptrdiff_t pitch, const Rect& rect) const;
 
 private:
@@ -87,7 +88,7 @@ public:
 
     explicit ChromaKeySelector(Mode sense) : sense_(sense) {}
     void Register(VariableTable& table) const;
-    Params Read(const Effect& effect) const;
+    Params Read(const Effect& effect, int t) const;
     void Run(const Params& params, uint32_t* pixels, std::ptrdiff_t pitch, const Rect& rect) const;
 
 private:
@@ -130,7 +131,7 @@ public:
 
     explicit ChannelKeySelector(Mode mode);
     void Register(VariableTable& table) const;
-    Params Read(const Effect& effect) const;
+    Params Read(const Effect& effect, int t) const;
     void Run(const Params& params, uint32_t* pixels, std::ptrdiff_t pitch, const Rect& rect) const;
 
 private:

@@ -215,8 +215,8 @@ ConvolutionFilterEffect::ConvolutionFilterEffect(const EffectContext& context,
     : ConvolutionEffect(context), kernel_(kernel) {}
 
 bool ConvolutionFilterEffect::Process(const EffectFrame& frame) {
-    const int n = MatrixSizeOf(value(kVarMatrixSize));
-    const int level = ByteOf(value(kVarEffectLevel));
+    const int n = MatrixSizeOf(value(kVarMatrixSize, frame.time));
+    const int level = ByteOf(value(kVarEffectLevel, frame.time));
     Convolve(frame, kernel_, n, level);
     return true;
 }
@@ -235,7 +235,8 @@ SmootherLimits MakeSmootherLimits(double matrix_size, double level) {
 KeySmootherEffect::KeySmootherEffect(const EffectContext& context) : ConvolutionEffect(context) {}
 
 bool KeySmootherEffect::Process(const EffectFrame& frame) {
-    const SmootherLimits limits = MakeSmootherLimits(value(kVarMatrixSize), value(kVarEffectLevel));
+    const SmootherLimits limits =
+        MakeSmootherLimits(value(kVarMatrixSize, frame.time), value(kVarEffectLevel, frame.time));
     const Rect& rect = frame.rect;
     const int lo = limits.n / 2;      // the window runs from -lo ...
     const int hi = limits.n - 1 - lo; // ... to +hi around the pixel

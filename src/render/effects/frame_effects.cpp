@@ -98,7 +98,8 @@ SinkShadowEffect::SinkShadowEffect(const EffectContext& context) : VideoEffect(c
 }
 
 bool SinkShadowEffect::Process(const EffectFrame& frame) {
-    SinkShadow(frame.destination, frame.destination_pitch, frame.rect, value(kVarShadowSize));
+    SinkShadow(frame.destination, frame.destination_pitch, frame.rect,
+               value(kVarShadowSize, frame.time));
     return true;
 }
 
@@ -110,10 +111,11 @@ FrameStyle1Effect::FrameStyle1Effect(const EffectContext& context) : VideoEffect
 }
 
 bool FrameStyle1Effect::Process(const EffectFrame& frame) {
-    const FrameStyle style{MakePixel(ByteOf(value(kVarFrameRed)), ByteOf(value(kVarFrameRed + 1)),
-                                     ByteOf(value(kVarFrameRed + 2)),
-                                     ByteOf(value(kVarFrameRed + 3))),
-                           value(kVarFrameSize), value(kVarFrameShading)};
+    const FrameStyle style{MakePixel(ByteOf(value(kVarFrameRed, frame.time)),
+                                     ByteOf(value(kVarFrameRed + 1, frame.time)),
+                                     ByteOf(value(kVarFrameRed + 2, frame.time)),
+                                     ByteOf(value(kVarFrameRed + 3, frame.time))),
+                           value(kVarFrameSize, frame.time), value(kVarFrameShading, frame.time)};
     FrameRings(frame.destination, frame.destination_pitch, frame.rect, style);
     return true;
 }

@@ -33,7 +33,7 @@ public:
 
 protected:
     bool Process(const EffectFrame& frame) override {
-        const typename Selector::Params params = selector_.Read(*this);
+        const typename Selector::Params params = selector_.Read(*this, frame.time);
         selector_.Run(params, frame.destination, frame.destination_pitch, frame.rect);
         return true;
     }
@@ -63,8 +63,8 @@ public:
 
 protected:
     bool Process(const EffectFrame& frame) override {
-        const typename Selector::Params params = selector_.Read(*this);
-        const Adjustment adjustment = ReadAdjustment(*this);
+        const typename Selector::Params params = selector_.Read(*this, frame.time);
+        const Adjustment adjustment = ReadAdjustment(*this, frame.time);
         const Rect& r = frame.rect;
         selector_.Run(params, frame.source, frame.source_pitch, r);
         for (int y = r.top; y < r.bottom; ++y)

@@ -61,7 +61,7 @@ BlendLoopEffect::BlendLoopEffect(const EffectContext& context, Mode mode)
 
 bool BlendLoopEffect::Process(const EffectFrame& frame) {
     const Rect& r = frame.rect;
-    const double displacement = value(kVarPatternDisplacement);
+    const double displacement = value(kVarPatternDisplacement, frame.time);
     if (mode_ == Mode::kHorizontal) {
         const int d = std::max(TruncToInt(r.width() * displacement), 0);
         for (int y = r.top; y < r.bottom; ++y)
@@ -111,10 +111,10 @@ bool RotateEffect::Process(const EffectFrame& frame) {
 
 bool RotateEffect::ProcessX(const EffectFrame& frame) {
     const Rect& r = frame.rect;
-    const double tp = value(kVarTopPosition);
-    const double tf = value(kVarTopFrequency);
-    const double bp = value(kVarBottomPosition);
-    const double bf = value(kVarBottomFrequency);
+    const double tp = value(kVarTopPosition, frame.time);
+    const double tf = value(kVarTopFrequency, frame.time);
+    const double bp = value(kVarBottomPosition, frame.time);
+    const double bf = value(kVarBottomFrequency, frame.time);
     const double mean = (tf + bf) / 2;
     const int w = r.width();
     const int h = r.height();
@@ -130,10 +130,10 @@ bool RotateEffect::ProcessX(const EffectFrame& frame) {
 
 bool RotateEffect::ProcessY(const EffectFrame& frame) {
     const Rect& r = frame.rect;
-    const double lp = value(kVarLeftPosition);
-    const double lf = value(kVarLeftFrequency);
-    const double rp = value(kVarRightPosition);
-    const double rf = value(kVarRightFrequency);
+    const double lp = value(kVarLeftPosition, frame.time);
+    const double lf = value(kVarLeftFrequency, frame.time);
+    const double rp = value(kVarRightPosition, frame.time);
+    const double rf = value(kVarRightFrequency, frame.time);
     const double mean = (lf + rf) / 2;
     const int w = r.width();
     const int h = r.height();

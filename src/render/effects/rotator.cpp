@@ -71,9 +71,9 @@ bool RotatorEffect::Process(const EffectFrame& frame) {
     const Rect& r = frame.rect;
     // The angle turns the picture; the rotation matrix turns the offsets the
     // other way, which is the same as reading the source by the opposite angle.
-    const double degrees = value(kVarRotations) * 360.0 + value(kVarAngle);
-    const Turn turn = MakeTurn(TruncToInt(r.width() * value(kVarCenterX)),
-                               TruncToInt(r.height() * value(kVarCenterY)), -degrees);
+    const double degrees = value(kVarRotations, frame.time) * 360.0 + value(kVarAngle, frame.time);
+    const Turn turn = MakeTurn(TruncToInt(r.width() * value(kVarCenterX, frame.time)),
+                               TruncToInt(r.height() * value(kVarCenterY, frame.time)), -degrees);
     for (int y = 0; y < frame.height; ++y) {
         uint32_t* row = frame.destination_row(y);
         for (int x = 0; x < frame.width; ++x)

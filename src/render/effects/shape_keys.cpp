@@ -104,10 +104,10 @@ void ShapeKeySelector::Register(VariableTable& table) const {
                                                           : std::span(kRadiiVars));
 }
 
-ShapeLimits ShapeKeySelector::Read(const Effect& effect) const {
+ShapeLimits ShapeKeySelector::Read(const Effect& effect, int t) const {
     const bool rectangle = mode_.shape == Shape::kRectangle;
-    return {mode_.shape, mode_.side, effect.value(rectangle ? kVarSize1 : kVarRadius1),
-            effect.value(rectangle ? kVarSize2 : kVarRadius2)};
+    return {mode_.shape, mode_.side, effect.value(rectangle ? kVarSize1 : kVarRadius1, t),
+            effect.value(rectangle ? kVarSize2 : kVarRadius2, t)};
 }
 
 void ShapeKeySelector::Run(const ShapeLimits& params, uint32_t* pixels, std::ptrdiff_t pitch,

@@ -62,7 +62,7 @@ public:
 
     explicit ShapeKeySelector(Mode mode);
     void Register(VariableTable& table) const;
-    Params Read(const Effect& effect) const;
+    Params Read(const Effect& effect, int t) const;
     void Run(const Params& params, uint32_t* pixels, std::ptrdiff_t pitch, const Rect& rect) const;
 
 private:

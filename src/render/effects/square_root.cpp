@@ -41,8 +41,8 @@ bool SquareRootEffect::Process(const EffectFrame& frame) {
     const int h = r.height();
     if (w > kMaxSquareRootLines || h > kMaxSquareRootLines)
         return true;
-    BuildSquareRootTable(columns_.data(), w, value(kVarDistortX));
-    BuildSquareRootTable(rows_.data(), h, value(kVarDistortY));
+    BuildSquareRootTable(columns_.data(), w, value(kVarDistortX, frame.time));
+    BuildSquareRootTable(rows_.data(), h, value(kVarDistortY, frame.time));
     for (int y = 0; y < h; ++y) {
         const uint32_t* source = frame.source_row(r.top + rows_[y]) + r.left;
         uint32_t* out = frame.destination_row(r.top + y) + r.left;

@@ -57,7 +57,8 @@ WipeEffect::WipeEffect(const EffectContext& context) : VideoEffect(context) {
 bool WipeEffect::Process(const EffectFrame& frame) {
     const Rect& r = frame.rect;
     const WipeEdge edge =
-        MakeWipeEdge(r, value(kVarWipeAngle), value(kVarProgress), value(kVarSmoothing));
+        MakeWipeEdge(r, value(kVarWipeAngle, frame.time), value(kVarProgress, frame.time),
+                     value(kVarSmoothing, frame.time));
     for (int y = r.top; y < r.bottom; ++y)
         WipeRow(frame.destination_row(y) + r.left, r.width(), r.left, y, edge);
     return true;
