@@ -93,8 +93,9 @@ void MediaEngine::CreateWorkSurfaces() {
         auto surface = Surface::Create(kWorkSurfaceWidth, kWorkSurfaceHeight);
         if (!surface)
             continue;
-        work_surfaces_.push_back(surface.get());
-        RegisterPicture(kWorkSurfacePictureId, std::move(surface));
+        Surface* work = surface.get();
+        if (pictures_.Append(kWorkSurfacePictureId, std::move(surface)))
+            work_surfaces_.push_back(work);
     }
 }
 
@@ -122,17 +123,11 @@ void MediaEngine::LoadSplashPictures() {
 }
 
 bool MediaEngine::RegisterPicture(int id, std::unique_ptr<Surface> surface) {
-    if (!surface)
-        return false;
-    pictures_.emplace_back(id, std::move(surface));
-    return true;
+    return pictures_.RegisterPicture(id, std::move(surface));
 }
 
 Surface* MediaEngine::FindPicture(int id) const {
-    for (const auto& [picture_id, surface] : pictures_)
-        if (picture_id == id)
-            return surface.get();
-    return nullptr;
+    return pictures_.FindPicture(id);
 }
 
 Surface* MediaEngine::work_surface(int index) const {

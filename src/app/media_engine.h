@@ -9,6 +9,7 @@
 
 #include "item/item.h"
 #include "plugin/plugin_loader.h"
+#include "media/picture_table.h"
 #include "platform/surface.h"
 
 namespace vellum {
@@ -31,10 +32,12 @@ public:
     // Whether the display services came up; without them the program cannot run.
     bool has_display() const { return display_available_; }
 
-    // Pictures known by an integer id; the first two surfaces are the work surfaces.
+    // Pictures known by an integer id (PictureTable's rules: the same id
+    // replaces its picture, id 0 is refused, at most 1024); the first two
+    // slots hold the work surfaces.
     bool RegisterPicture(int id, std::unique_ptr<Surface> surface);
     Surface* FindPicture(int id) const;
-    std::size_t picture_count() const { return pictures_.size(); }
+    std::size_t picture_count() const { return pictures_.count(); }
     Surface* work_surface(int index) const;
 
     // The export, video and audio plug-ins of the program folder, loaded at
@@ -53,7 +56,7 @@ private:
     MainWindow* main_window_;
     bool display_available_;
     PluginLists plugins_;
-    std::vector<std::pair<int, std::unique_ptr<Surface>>> pictures_;
+    PictureTable pictures_;
     std::vector<Surface*> work_surfaces_;
     std::vector<int> startup_statuses_;
 };

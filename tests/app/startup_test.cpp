@@ -122,6 +122,15 @@ TEST_F(StartupTest, StartsAndShutsDown) {
         EXPECT_EQ(engine->work_surface(i)->width(), 1024);
         EXPECT_EQ(engine->work_surface(i)->height(), 768);
     }
+    // The engine's pictures follow the picture table: a second picture under
+    // an id replaces the first (a new background is seen), id 0 belongs to
+    // the work surfaces alone.
+    ASSERT_TRUE(engine->RegisterPicture(555, Surface::Create(4, 4)));
+    ASSERT_TRUE(engine->RegisterPicture(555, Surface::Create(8, 8)));
+    ASSERT_NE(engine->FindPicture(555), nullptr);
+    EXPECT_EQ(engine->FindPicture(555)->width(), 8);
+    EXPECT_FALSE(engine->RegisterPicture(0, Surface::Create(4, 4)));
+    EXPECT_EQ(engine->work_surface(0)->width(), 1024);
     // Both splash pictures went through the private temporary folder.
     ASSERT_NE(engine->FindPicture(kSplashPictureId1), nullptr);
     ASSERT_NE(engine->FindPicture(kSplashPictureId2), nullptr);
