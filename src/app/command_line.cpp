@@ -27,14 +27,17 @@ bool ParseSeconds(const std::string& text, double* seconds) {
 }
 
 bool LoadCommandLineProject(const std::string& path, Clip& root, std::string* error) {
-    const ProjectRead read = ReadProjectFile(path, root);
+    ProjectReadReport report;
+    const ProjectRead read = ReadProjectFile(path, root, &report);
     if (read == ProjectRead::kCannotOpen) {
         *error = "cannot open project " + Quoted(path) + ": " + std::strerror(errno);
         return false;
     }
     if (read != ProjectRead::kWhole) {
-        *error = "cannot read project " + Quoted(path) +
-                 ": the file is damaged or one of its media files cannot be opened";
+        *error = "cannot read project " + Quoted(path) + ": " +
+                 (report.problem.empty()
+                      ? "the file is damaged or one of its media files cannot be opened"
+                      : report.problem);
         return false;
     }
     return true;

@@ -154,10 +154,16 @@ bool SaveProjectTo(Clip& root, const std::string& path) {
 bool LoadProjectFile(Clip& root, const std::string& path) {
     Desktop& desktop = CurrentDesktop();
     desktop.SetCursor(CursorShape::Wait);
-    const ProjectRead read = ReadProjectFile(path, root);
+    ProjectReadReport report;
+    const ProjectRead read = ReadProjectFile(path, root, &report);
     desktop.SetCursor(CursorShape::Arrow);
     if (read == ProjectRead::kCannotOpen)
         return false;
+    if (read == ProjectRead::kPartly)
+        desktop.Message(StringById(kIdsError),
+                        "The project was opened only in part.\n\n\"" + path + "\"\n\n" +
+                            (report.problem.empty() ? "The file is damaged." : report.problem),
+                        MessageKind::Warning);
     if (Workspace* workspace = Workspace::Of(root))
         workspace->ShowStatusLine(kIdsDone);
     return read == ProjectRead::kWhole;

@@ -35,13 +35,21 @@ bool WriteClipRecord(std::FILE* stream, const Clip& clip);
 // relocation asks its own questions). A workspace that could be read only in
 // part forgets the project path it read, so that Save Project cannot write
 // the part over the whole.
-bool ReadClipRecord(std::FILE* stream, Clip& clip);
+// What went wrong first while reading, for the user: which clip record and
+// why ("clip record 3 (\"intro\"): the media file \"/films/a.avi\" cannot
+// be opened"); empty when nothing did.
+struct ProjectReadReport {
+    std::string problem;
+};
+
+bool ReadClipRecord(std::FILE* stream, Clip& clip, ProjectReadReport* report = nullptr);
 
 enum class ProjectRead { kCannotOpen, kPartly, kWhole };
 
 // Opens the project file and reads it into the root. Media paths stored
 // relative to the project (as the bundled examples keep theirs) are looked
 // for in the file's folder. kCannotOpen leaves errno as fopen set it.
-ProjectRead ReadProjectFile(const std::string& path, Clip& root);
+ProjectRead ReadProjectFile(const std::string& path, Clip& root,
+                            ProjectReadReport* report = nullptr);
 
 } // namespace vellum

@@ -43,6 +43,24 @@ Outcome Worse(Outcome a, Outcome b) {
 using MakeEffectItem = std::unique_ptr<VarItem> (*)(int, VarItem&);
 using EffectAppender = bool (Clip::*)(std::unique_ptr<VarItem>);
 
+// The stream and what went wrong first, in words a user can act on: which
+// clip record (counted from 1, the root, in file order) and why.
+struct ReadState {
+    std::FILE* stream;
+    ProjectReadReport* report;
+    int records = 0;
+
+    void Note(int record, const Clip& clip, const std::string& why) {
+        if (!report || !report->problem.empty())
+            return;
+        std::string where = "clip record " + std::to_string(record);
+        const std::string name = HeaderText(clip.header().name);
+        if (!name.empty())
+            where += " (\"" + name + "\")";
+        report->problem = where + ": " + why;
+    }
+};
+
 std::unique_ptr<ClipHeader> ReadHeader(std::FILE* stream) {
     std::vector<std::uint8_t> image(kClipHeaderBytes);
     if (!ReadSizedBlock(stream, image))
@@ -52,11 +70,13 @@ std::unique_ptr<ClipHeader> ReadHeader(std::FILE* stream) {
 }
 
 // Step 4: what the clip is, by its type.
-Outcome BecomeKind(Clip& clip, const ClipHeader& work) {
+Outcome BecomeKind(ReadState& in, int record, Clip& clip, const ClipHeader& work) {
     const int type = work.clip_type;
     if (type == kClipTypeText || type == kClipTypeGradient) {
         const bool made = CreateGenerator(clip, type);
         clip.header() = work;
+        if (!made)
+            in.Note(record, clip, "its generated picture cannot be made");
         return made ? Outcome::kOk : Outcome::kFailed;
     }
     if (type == kClipTypeSubArrangement) {
@@ -72,6 +92,7 @@ Outcome BecomeKind(Clip& clip, const ClipHeader& work) {
         return Outcome::kOk;
     if (OpenMedia(clip, path))
         return Outcome::kOk;
+    in.Note(record, clip, "the media file \"" + path + "\" cannot be opened");
     // The clip's key frames are kept for when its file is back: they are
     // read into the variables a media clip has, and saved again with it.
     RegisterMediaClipVariables(clip, true);
@@ -101,12 +122,15 @@ bool SkipPluginEffectRecord(std::FILE* stream) {
 }
 
 // Steps 8 and 9 for one list.
-Outcome ReadEffects(std::FILE* stream, Clip& clip, int count, const std::int32_t* types,
+Outcome ReadEffects(ReadState& in, int record, Clip& clip, int count, const std::int32_t* types,
                     MakeEffectItem make, EffectAppender append) {
+    std::FILE* stream = in.stream;
     // A conforming file never holds more; past that the stream's layout is
     // unknown.
-    if (count < 0 || count > kMaxEffectsPerList)
+    if (count < 0 || count > kMaxEffectsPerList) {
+        in.Note(record, clip, std::to_string(count) + " effects in one list, more than a clip holds");
         return Outcome::kBroken;
+    }
     Outcome outcome = Outcome::kOk;
     for (int i = 0; i < count; ++i) {
         std::unique_ptr<VarItem> effect;
@@ -114,13 +138,18 @@ Outcome ReadEffects(std::FILE* stream, Clip& clip, int count, const std::int32_t
             // The record names its plug-in; asking the user which one it is
             // would be asking them to guess.
             std::string file_name;
-            if (!PeekPluginFileName(stream, &file_name))
+            if (!PeekPluginFileName(stream, &file_name)) {
+                in.Note(record, clip, "effect " + std::to_string(i + 1) + " is damaged");
                 return Outcome::kBroken;
+            }
             const StoredPluginEffect stored(file_name);
             effect = make(types[i], clip);
             if (!effect) {
                 if (!SkipPluginEffectRecord(stream))
                     return Outcome::kBroken;
+                in.Note(record, clip,
+                        "the plug-in \"" + file_name + "\" of effect " + std::to_string(i + 1) +
+                            " is not loaded; the effect was left out");
                 outcome = Outcome::kDropped;
                 continue;
             }
@@ -128,34 +157,43 @@ Outcome ReadEffects(std::FILE* stream, Clip& clip, int count, const std::int32_t
             effect = make(types[i], clip);
         }
         // An unknown type's record has no length of its own to skip by.
-        if (!effect)
+        if (!effect) {
+            in.Note(record, clip,
+                    "effect " + std::to_string(i + 1) + " is of an unknown type (" +
+                        std::to_string(types[i]) + ")");
             return Outcome::kBroken;
+        }
         VarItem* kept = effect.get();
-        if (!(clip.*append)(std::move(effect)))
+        if (!(clip.*append)(std::move(effect)) || kept->Load(stream) == 0) {
+            in.Note(record, clip, "effect " + std::to_string(i + 1) + " is damaged or cut short");
             return Outcome::kBroken;
-        if (kept->Load(stream) == 0)
-            return Outcome::kBroken;
+        }
     }
     return outcome;
 }
 
-Outcome ReadClip(std::FILE* stream, Clip& clip, int depth);
-Outcome ReadClipUnderGate(std::FILE* stream, Clip& clip, int depth);
+Outcome ReadClip(ReadState& in, Clip& clip, int depth);
+Outcome ReadClipUnderGate(ReadState& in, Clip& clip, int depth);
 
 // Step 10: the children, each a whole record of its own.
-Outcome ReadChildren(std::FILE* stream, Clip& clip, const ClipHeader& work, int depth) {
+Outcome ReadChildren(ReadState& in, int record, Clip& clip, const ClipHeader& work, int depth) {
     const int count = work.child_count;
-    if (count < 0 || count > kMaxChildClips)
+    if (count < 0 || count > kMaxChildClips) {
+        in.Note(record, clip, std::to_string(count) + " clips in one arrangement, more than it holds");
         return Outcome::kBroken;
-    if (count > 0 && depth + 1 >= kMaxNestingDepth)
+    }
+    if (count > 0 && depth + 1 >= kMaxNestingDepth) {
+        in.Note(record, clip, "arrangements nest deeper than " +
+                                  std::to_string(kMaxNestingDepth) + " levels");
         return Outcome::kBroken;
+    }
     Outcome outcome = Outcome::kOk;
     for (int i = 0; i < count; ++i) {
         Clip* child = clip.AppendClip(std::make_unique<Clip>(clip.frame(), clip.engine()));
         if (!child)
             return Outcome::kBroken;
         clip.set_current_clip(child);
-        const Outcome read = ReadClip(stream, *child, depth + 1);
+        const Outcome read = ReadClip(in, *child, depth + 1);
         if (read == Outcome::kNoHeader) {
             clip.DestroyClip(child);
             return Outcome::kBroken;
@@ -169,8 +207,8 @@ Outcome ReadChildren(std::FILE* stream, Clip& clip, const ClipHeader& work, int 
     return outcome;
 }
 
-Outcome ReadBody(std::FILE* stream, Clip& clip, const ClipHeader& work, int depth) {
-    Outcome outcome = BecomeKind(clip, work);
+Outcome ReadBody(ReadState& in, int record, Clip& clip, const ClipHeader& work, int depth) {
+    Outcome outcome = BecomeKind(in, record, clip, work);
 
     // Step 5: the header once more, keeping where the media was found.
     const bool opened = clip.media() != nullptr;
@@ -183,24 +221,28 @@ Outcome ReadBody(std::FILE* stream, Clip& clip, const ClipHeader& work, int dept
     }
     clip.tempo_grid().Restore(work.tempo_grid);
 
-    if (!ReadVariableTable(stream, clip.variables()))
+    if (!ReadVariableTable(in.stream, clip.variables())) {
+        in.Note(record, clip, "its settings are damaged or cut short");
         return Outcome::kBroken;
+    }
 
     clip.SetLength(work.length);
     clip.SetStart(work.start);
     clip.RestoreOffset(work.offset);
 
     outcome =
-        Worse(outcome, ReadEffects(stream, clip, work.video_effect_count, work.video_effect_types,
-                                   CreateVideoEffect, &Clip::AppendVideoEffect));
+        Worse(outcome, ReadEffects(in, record, clip, work.video_effect_count,
+                                   work.video_effect_types, CreateVideoEffect,
+                                   &Clip::AppendVideoEffect));
     if (outcome == Outcome::kBroken)
         return outcome;
     outcome =
-        Worse(outcome, ReadEffects(stream, clip, work.audio_effect_count, work.audio_effect_types,
-                                   CreateAudioEffect, &Clip::AppendAudioEffect));
+        Worse(outcome, ReadEffects(in, record, clip, work.audio_effect_count,
+                                   work.audio_effect_types, CreateAudioEffect,
+                                   &Clip::AppendAudioEffect));
     if (outcome == Outcome::kBroken || !clip.is_arrangement())
         return outcome;
-    return Worse(outcome, ReadChildren(stream, clip, work, depth));
+    return Worse(outcome, ReadChildren(in, record, clip, work, depth));
 }
 
 // Steps 10 (its tail) and 11: whatever was read is made whole and shown.
@@ -216,17 +258,18 @@ void Finish(Clip& clip) {
         clip.view().envelope_view = kEnvelopeVolumes;
 }
 
-Outcome ReadClip(std::FILE* stream, Clip& clip, int depth) {
+Outcome ReadClip(ReadState& in, Clip& clip, int depth) {
     Outcome outcome;
     {
         EditScope edit(clip, EditScope::kHoldJobs);
-        outcome = ReadClipUnderGate(stream, clip, depth);
+        outcome = ReadClipUnderGate(in, clip, depth);
     }
     clip.Apply();
     return outcome;
 }
 
-Outcome ReadClipUnderGate(std::FILE* stream, Clip& clip, int depth) {
+Outcome ReadClipUnderGate(ReadState& in, Clip& clip, int depth) {
+    const int record = ++in.records;
     clip.DestroyClips();
     clip.DestroyEffects();
     // The record says what the clip is; nothing of what it was before stays
@@ -237,14 +280,16 @@ Outcome ReadClipUnderGate(std::FILE* stream, Clip& clip, int depth) {
     clip.variables().remove_all();
 
     Outcome outcome;
-    if (std::unique_ptr<ClipHeader> work = ReadHeader(stream)) {
+    if (std::unique_ptr<ClipHeader> work = ReadHeader(in.stream)) {
         clip.header() = *work;
         clip.SetID(work->clip_type);
-        outcome = ReadBody(stream, clip, *work, depth);
+        outcome = ReadBody(in, record, clip, *work, depth);
     } else {
         // Nothing of the record is known; the clip starts over empty rather
         // than keep a header (and a project path) that no longer matches it.
         clip.Reset();
+        in.Note(record, clip, record == 1 ? "the file is not a project, or is cut short"
+                                          : "the record is missing or cut short");
         outcome = Outcome::kNoHeader;
     }
     Finish(clip);
@@ -253,10 +298,11 @@ Outcome ReadClipUnderGate(std::FILE* stream, Clip& clip, int depth) {
 
 } // namespace
 
-bool ReadClipRecord(std::FILE* stream, Clip& clip) {
+bool ReadClipRecord(std::FILE* stream, Clip& clip, ProjectReadReport* report) {
     if (!stream)
         return false;
-    const Outcome outcome = ReadClip(stream, clip, 0);
+    ReadState in{stream, report};
+    const Outcome outcome = ReadClip(in, clip, 0);
     if ((outcome == Outcome::kBroken || outcome == Outcome::kDropped) && clip.is_workspace()) {
         // Only part of the file is shown. Saving that under the file's own
         // name would throw the rest away; the project has to be saved under
@@ -269,12 +315,12 @@ bool ReadClipRecord(std::FILE* stream, Clip& clip) {
     return outcome == Outcome::kOk;
 }
 
-ProjectRead ReadProjectFile(const std::string& path, Clip& root) {
+ProjectRead ReadProjectFile(const std::string& path, Clip& root, ProjectReadReport* report) {
     std::FILE* stream = std::fopen(path.c_str(), "rb");
     if (!stream)
         return ProjectRead::kCannotOpen;
     const ProjectFolderScope folder(FolderPart(path));
-    const bool whole = root.Load(stream) == 1;
+    const bool whole = ReadClipRecord(stream, root, report);
     std::fclose(stream);
     return whole ? ProjectRead::kWhole : ProjectRead::kPartly;
 }

@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <filesystem>
 #include <random>
 
 #include "platform/scripted_desktop.h"
@@ -368,6 +369,53 @@ TEST_F(ProjectFileTest, DamagedFilesNeverBreakTheReader) {
             garbled[random() % garbled.size()] ^= static_cast<std::uint8_t>(1 + random() % 255);
         const int result = LoadFromBytes(loaded, garbled);
         ASSERT_TRUE(result == 0 || result == 1) << "round " << round;
+    }
+}
+
+// What went wrong first is named for the user: the record, in file order
+// from the root, and the media path or the damage.
+TEST_F(ProjectFileTest, TheReadReportNamesTheRecordAndWhatFailed) {
+    const std::string path = folder_.path() + "/report.vpr";
+    {
+        Clip saved(nullptr, nullptr, nullptr);
+        test::BuildFullProject(saved, folder_);
+        ASSERT_TRUE(test::SaveToFile(saved, path));
+    }
+    std::filesystem::remove(folder_.path() + "/music.wav");
+    {
+        Clip root(nullptr, nullptr, nullptr);
+        ProjectReadReport report;
+        EXPECT_EQ(ReadProjectFile(path, root, &report), ProjectRead::kPartly);
+        EXPECT_EQ(report.problem, "clip record 3 (\"music.wav\"): the media file \"" +
+                                      folder_.path() + "/music.wav\" cannot be opened");
+    }
+
+    const struct {
+        const char* name;
+        std::vector<std::uint8_t> bytes;
+        const char* problem;
+    } damaged[] = {
+        {"garbage", std::vector<std::uint8_t>(100, 0x41),
+         "clip record 1: the file is not a project, or is cut short"},
+        {"cut in the root's settings",
+         [] {
+             Clip root(nullptr, nullptr, nullptr);
+             std::vector<std::uint8_t> bytes = SaveToBytes(root);
+             bytes.resize(kHeader + 4);
+             return bytes;
+         }(),
+         "clip record 1: its settings are damaged or cut short"},
+    };
+    for (const auto& c : damaged) {
+        const std::string file = folder_.path() + "/damaged.vpr";
+        std::FILE* out = std::fopen(file.c_str(), "wb");
+        ASSERT_NE(out, nullptr);
+        std::fwrite(c.bytes.data(), 1, c.bytes.size(), out);
+        std::fclose(out);
+        Clip root(nullptr, nullptr, nullptr);
+        ProjectReadReport report;
+        EXPECT_NE(ReadProjectFile(file, root, &report), ProjectRead::kWhole) << c.name;
+        EXPECT_EQ(report.problem, c.problem) << c.name;
     }
 }
 
