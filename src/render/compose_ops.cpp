@@ -14,6 +14,7 @@
 #include "render/axis_walk.h"
 #include "render/pixel_ops.h"
 #include "render/row_alpha.h"
+#include "render/row_kernels.h"
 
 namespace vellum {
 
@@ -32,37 +33,17 @@ void CopyOpaqueRow(const uint32_t* __restrict s, uint32_t* __restrict d, int n) 
         d[i] = s[i] | kAlphaMask;
 }
 
-// Alpha + up - down limited to 0..255 (one of up and down is 0).
-uint32_t ShiftedAlpha(uint32_t p, int up, int down) {
-    const int a = std::clamp(static_cast<int>(p >> kAlphaShift) + up - down, 0, 255);
-    return (p & kColorMask) | static_cast<uint32_t>(a) << kAlphaShift;
-}
-
-void CopyShiftRow(const uint32_t* __restrict s, uint32_t* __restrict d, int n, int up, int down) {
-    int i = 0;
-#if defined(__SSE2__)
-    const __m128i upv = _mm_set1_epi32(static_cast<int>(static_cast<uint32_t>(up) << kAlphaShift));
-    const __m128i downv =
-        _mm_set1_epi32(static_cast<int>(static_cast<uint32_t>(down) << kAlphaShift));
-    for (; i + 4 <= n; i += 4) {
-        const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(s + i));
-        _mm_storeu_si128(reinterpret_cast<__m128i*>(d + i),
-                         _mm_subs_epu8(_mm_adds_epu8(v, upv), downv));
-    }
-#endif
-    for (; i < n; ++i)
-        d[i] = ShiftedAlpha(s[i], up, down);
-}
-
-// Source over destination with every source alpha shifted first.
-void BlendShiftRow(const uint32_t* __restrict s, uint32_t* __restrict d, int n, int up, int down) {
+// Source over destination with every source alpha shifted first by delta
+// (-255..255).
+void BlendShiftRow(const uint32_t* __restrict s, uint32_t* __restrict d, int n, int delta) {
     int i = 0;
 #if defined(__SSE2__)
     // As pixel_ops' blend: t = S' x a + D x (255 - a) + 128 per 16-bit lane,
     // S' the source with its alpha byte read as 255, then (t x 257) >> 16.
-    const __m128i upv = _mm_set1_epi32(static_cast<int>(static_cast<uint32_t>(up) << kAlphaShift));
-    const __m128i downv =
-        _mm_set1_epi32(static_cast<int>(static_cast<uint32_t>(down) << kAlphaShift));
+    const uint32_t up = static_cast<uint32_t>(std::max(delta, 0));
+    const uint32_t down = static_cast<uint32_t>(std::max(-delta, 0));
+    const __m128i upv = _mm_set1_epi32(static_cast<int>(up << kAlphaShift));
+    const __m128i downv = _mm_set1_epi32(static_cast<int>(down << kAlphaShift));
     const __m128i zero = _mm_setzero_si128();
     const __m128i c255 = _mm_set1_epi16(255);
     const __m128i c128 = _mm_set1_epi16(128);
@@ -92,7 +73,7 @@ void BlendShiftRow(const uint32_t* __restrict s, uint32_t* __restrict d, int n, 
     }
 #endif
     for (; i < n; ++i)
-        d[i] = BlendPixel(ShiftedAlpha(s[i], up, down), d[i]);
+        d[i] = BlendPixel(AddAlpha(s[i], delta), d[i]);
 }
 
 
@@ -153,8 +134,7 @@ bool place_pixels(Surface& source, const Rect& source_rect, Surface& destination
     const int first_column = columns.first;
     const ColumnReader reader(columns);
     const int n = reader.width();
-    const int up = std::clamp(alpha_shift, 0, 255);
-    const int down = std::clamp(-alpha_shift, 0, 255);
+    const int delta = std::clamp(alpha_shift, -255, 255);
     const uint32_t* line = nullptr;
     RowKind kind = RowKind::kCopy;
     int64_t line_source = -1;
@@ -174,12 +154,12 @@ bool place_pixels(Surface& source, const Rect& source_rect, Surface& destination
             CopyOpaqueRow(line, out, n);
             break;
         case RowKind::kCopyShift:
-            CopyShiftRow(line, out, n, up, down);
+            AddAlphaRow(line, out, n, delta);
             break;
         case RowKind::kSkip:
             break;
         case RowKind::kBlend:
-            BlendShiftRow(line, out, n, up, down);
+            BlendShiftRow(line, out, n, delta);
             break;
         }
     }

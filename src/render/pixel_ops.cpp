@@ -12,6 +12,7 @@
 
 #include "render/axis_walk.h"
 #include "render/row_alpha.h"
+#include "render/row_kernels.h"
 
 namespace vellum {
 
@@ -46,24 +47,6 @@ void SetAlphaRow(uint32_t* __restrict d, int n, uint32_t alpha_bits) {
 #endif
     for (; i < n; ++i)
         d[i] = (d[i] & kColorMask) | alpha_bits;
-}
-
-// Alpha + up - down, limited to 0..255; one of up and down is 0.
-void AddAlphaRow(uint32_t* __restrict d, int n, int up, int down) {
-    int i = 0;
-#if defined(__SSE2__)
-    const __m128i upv = _mm_set1_epi32(static_cast<int>(static_cast<uint32_t>(up) << kAlphaShift));
-    const __m128i downv =
-        _mm_set1_epi32(static_cast<int>(static_cast<uint32_t>(down) << kAlphaShift));
-    for (; i + 4 <= n; i += 4) {
-        auto* p = reinterpret_cast<__m128i*>(d + i);
-        _mm_storeu_si128(p, _mm_subs_epu8(_mm_adds_epu8(_mm_loadu_si128(p), upv), downv));
-    }
-#endif
-    for (; i < n; ++i) {
-        const int alpha = std::clamp(static_cast<int>(d[i] >> kAlphaShift) + up - down, 0, 255);
-        d[i] = (d[i] & kColorMask) | (static_cast<uint32_t>(alpha) << kAlphaShift);
-    }
 }
 
 void CopyRow(const uint32_t* __restrict s, uint32_t* __restrict d, int n) {
@@ -231,10 +214,9 @@ bool shift_alpha(Surface& surface, double v) {
     SurfaceLock lock(surface);
     if (!lock)
         return false;
-    const int up = std::clamp(amount, 0, 255);
-    const int down = std::clamp(-amount, 0, 255);
+    const int delta = std::clamp(amount, -255, 255);
     for (int y = 0; y < surface.height(); ++y)
-        AddAlphaRow(lock.row(y), surface.width(), up, down);
+        AddAlphaRow(lock.row(y), surface.width(), delta);
     return true;
 }
 
