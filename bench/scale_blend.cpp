@@ -1,10 +1,12 @@
 // Placing one clip's frame on a PAL-sized composition: the compositor's
-// innermost step, run once per visible clip per frame.
+// innermost step, run once per visible clip per frame. The pixel operations'
+// scale_blend, and the compositor's own placement with its alpha shift.
 #include <benchmark/benchmark.h>
 
 #include <memory>
 
 #include "platform/surface.h"
+#include "render/compose_ops.h"
 #include "render/pixel_ops.h"
 
 namespace {
@@ -34,13 +36,18 @@ std::unique_ptr<Surface> MakeFrame(int width, int height, Alpha alpha) {
     return surface;
 }
 
-void Run(benchmark::State& state, int source_width, int source_height, bool blend, Alpha alpha) {
+// Without a shift through scale_blend, with one through place_pixels.
+void Run(benchmark::State& state, int source_width, int source_height, bool blend, Alpha alpha,
+         int alpha_shift = 0) {
     auto source = MakeFrame(source_width, source_height, alpha);
     auto destination = MakeFrame(kWidth, kHeight, Alpha::kOpaque);
     const Rect from{0, 0, source_width, source_height};
     const Rect to{0, 0, kWidth, kHeight};
     for (auto _ : state) {
-        const bool ok = vellum::scale_blend(*source, from, *destination, to, blend);
+        const bool ok =
+            alpha_shift == 0
+                ? vellum::scale_blend(*source, from, *destination, to, blend)
+                : vellum::place_pixels(*source, from, *destination, to, blend, alpha_shift);
         benchmark::DoNotOptimize(ok);
         benchmark::ClobberMemory();
     }
@@ -65,11 +72,24 @@ void BM_DoubleSizeBlend(benchmark::State& state) {
 void BM_DoubleSizeCopy(benchmark::State& state) {
     Run(state, kWidth / 2, kHeight / 2, false, Alpha::kMixed);
 }
+// A clip at partial opacity: every source alpha is lowered on the way.
+void BM_PlaceSameSizeBlendShifted(benchmark::State& state) {
+    Run(state, kWidth, kHeight, true, Alpha::kMixed, -64);
+}
+void BM_PlaceSameSizeCopyShifted(benchmark::State& state) {
+    Run(state, kWidth, kHeight, false, Alpha::kMixed, -64);
+}
+void BM_PlaceDoubleSizeBlendShifted(benchmark::State& state) {
+    Run(state, kWidth / 2, kHeight / 2, true, Alpha::kOpaque, -64);
+}
 
 BENCHMARK(BM_SameSizeBlend);
 BENCHMARK(BM_SameSizeBlendOpaque);
 BENCHMARK(BM_SameSizeCopy);
 BENCHMARK(BM_DoubleSizeBlend);
 BENCHMARK(BM_DoubleSizeCopy);
+BENCHMARK(BM_PlaceSameSizeBlendShifted);
+BENCHMARK(BM_PlaceSameSizeCopyShifted);
+BENCHMARK(BM_PlaceDoubleSizeBlendShifted);
 
 } // namespace

@@ -100,6 +100,21 @@ int64_t StreamOrigin(const AVFormatContext& format, const AVStream& stream) {
     return 0;
 }
 
+bool FeedNextPacket(AVFormatContext& format, AVCodecContext& codec, AVPacket& packet,
+                    int stream_index) {
+    for (;;) {
+        if (av_read_frame(&format, &packet) < 0) {
+            avcodec_send_packet(&codec, nullptr);
+            return false;
+        }
+        const bool ours = packet.stream_index == stream_index;
+        const int sent = ours ? avcodec_send_packet(&codec, &packet) : -1;
+        av_packet_unref(&packet);
+        if (sent >= 0)
+            return true;
+    }
+}
+
 // ---------------------------------------------------------------------------
 // VideoTrack
 
@@ -180,19 +195,8 @@ bool VideoTrack::DecodeNext() {
             at_end_ = true;
             return false;
         }
-        // Feed one packet of our stream; a damaged packet is skipped.
-        for (;;) {
-            if (av_read_frame(format_.get(), packet_.get()) < 0) {
-                avcodec_send_packet(codec_.get(), nullptr);
-                draining_ = true;
-                break;
-            }
-            const bool ours = packet_->stream_index == stream_->index;
-            const int sent = ours ? avcodec_send_packet(codec_.get(), packet_.get()) : -1;
-            av_packet_unref(packet_.get());
-            if (sent >= 0)
-                break;
-        }
+        if (!FeedNextPacket(*format_, *codec_, *packet_, stream_->index))
+            draining_ = true;
     }
 }
 

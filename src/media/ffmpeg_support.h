@@ -65,6 +65,13 @@ CodecPtr OpenDecoder(const AVStream& stream);
 // start time when it has one, so that every stream of a file keeps its place.
 int64_t StreamOrigin(const AVFormatContext& format, const AVStream& stream);
 
+// Sends the decoder the next packet of stream `stream_index`, passing over the
+// other streams' packets and damaged ones. At the end of the input it asks the
+// decoder for what it still holds and answers false: the caller is draining.
+// `packet` is only a holder and comes back empty.
+bool FeedNextPacket(AVFormatContext& format, AVCodecContext& codec, AVPacket& packet,
+                    int stream_index);
+
 // The decoded pictures of one video stream, by presentation time.
 //
 // FrameAt finds the frame shown at a time (the last frame whose time is not

@@ -526,7 +526,230 @@ Object MakeBrush(uint32_t style, ColorRef color) {
 }
 
 // ---------------------------------------------------------------------------
+// Record tables
+//
+// Each kind of metafile has one table of the records the player follows:
+// number, name and how to play it, in number order. A record whose number is
+// not in its kind's table is passed over (mapping modes, viewports, clipping,
+// palettes: not ours to follow).
+
+// What playing a record leaves to do.
+enum class Outcome {
+    kNext,    // go on with the next record
+    kEnd,     // the end of the file: playing is over and went well
+    kDamaged, // the record contradicts itself: stop, failed
+};
+
+// A record type is followed by `apply` when its record cannot be damaged
+// (fields past its end read as 0), else by `play`, which tells.
+template <class Record> struct RecordType {
+    uint32_t number;
+    const char* name;
+    void (*apply)(const Record& record) = nullptr;
+    Outcome (*play)(const Record& record) = nullptr;
+};
+
+// What a record of a type in the table leaves to do.
+template <class Record> Outcome Follow(const RecordType<Record>& type, const Record& record) {
+    if (type.play)
+        return type.play(record);
+    type.apply(record);
+    return Outcome::kNext;
+}
+
+// In number order, each with one way to follow it.
+template <class Record, size_t N> constexpr bool WellFormed(const RecordType<Record> (&table)[N]) {
+    for (size_t i = 0; i < N; ++i) {
+        if (i > 0 && table[i - 1].number >= table[i].number)
+            return false;
+        if (!table[i].apply == !table[i].play)
+            return false;
+    }
+    return true;
+}
+
+template <class Record, size_t N>
+const RecordType<Record>* FindRecordType(const RecordType<Record> (&table)[N], uint32_t number) {
+    const RecordType<Record>* end = table + N;
+    const RecordType<Record>* found =
+        std::lower_bound(table, end, number, [](const RecordType<Record>& type, uint32_t n) {
+            return type.number < n;
+        });
+    return found != end && found->number == number ? found : nullptr;
+}
+
+// ---------------------------------------------------------------------------
 // Windows metafile records
+
+// A Windows metafile record: its function number and its parameters, 16-bit
+// words (a parameter past the record's end reads as 0).
+struct WmfRecord {
+    Player& player;
+    DcState& dc;
+    uint16_t function;
+    const uint8_t* p;
+    size_t n; // bytes of parameters
+
+    double i16(size_t k) const { return k * 2 + 2 <= n ? double(GetI16(p + k * 2)) : 0.0; }
+    uint32_t u32(size_t k) const { return k * 2 + 4 <= n ? Get32(p + k * 2) : 0u; }
+    // A point from words k (y) and k + 1 (x): these records keep y first.
+    PointD point(size_t k) const { return {i16(k + 1), i16(k)}; }
+};
+
+// The record of the last function ends the file; its size is not looked at.
+constexpr uint16_t kWmfEndOfFile = 0x0000;
+
+void WmfCreateFont(const WmfRecord& r) {
+    Object o;
+    o.type = Object::Type::Font;
+    o.font.height = std::fabs(r.i16(0));
+    o.font.weight = static_cast<int>(std::clamp(r.i16(4), 0.0, 1000.0));
+    o.font.italic = r.n > 10 && r.p[10];
+    o.font.underline = r.n > 11 && r.p[11];
+    if (r.n > 18) {
+        const std::string face = Latin1ToUtf8(r.p + 18, std::min<size_t>(32, r.n - 18));
+        if (!face.empty())
+            o.font.face = face;
+    }
+    r.player.AddObject(o);
+}
+
+// Palettes, patterns and regions: they take their object slot, and a pattern
+// brush fills plainly.
+void WmfCreatePlaceholder(const WmfRecord& r) {
+    Object o;
+    o.type =
+        r.function == 0x0142 || r.function == 0x01F9 ? Object::Type::Brush : Object::Type::Other;
+    o.brush = {false, 0};
+    r.player.AddObject(o);
+}
+
+// Polygon and Polyline: count, points.
+Outcome WmfPoly(const WmfRecord& r) {
+    const size_t count = static_cast<uint16_t>(r.i16(0));
+    if (2 + count * 4 > r.n)
+        return Outcome::kDamaged;
+    std::vector<PointD> points(count);
+    for (size_t k = 0; k < count; ++k)
+        points[k] = {r.i16(1 + 2 * k), r.i16(2 + 2 * k)};
+    if (r.function == 0x0324)
+        r.player.Polygons(points, {count});
+    else
+        r.player.Polyline(points, false);
+    return Outcome::kNext;
+}
+
+// PolyPolygon: polygons, their counts, points.
+Outcome WmfPolyPolygon(const WmfRecord& r) {
+    const size_t polys = static_cast<uint16_t>(r.i16(0));
+    if (2 + polys * 2 > r.n)
+        return Outcome::kDamaged;
+    std::vector<size_t> counts(polys);
+    size_t total = 0;
+    for (size_t k = 0; k < polys; ++k)
+        total += counts[k] = static_cast<uint16_t>(r.i16(1 + k));
+    if (2 + polys * 2 + total * 4 > r.n)
+        return Outcome::kDamaged;
+    std::vector<PointD> points(total);
+    for (size_t k = 0; k < total; ++k)
+        points[k] = {r.i16(1 + polys + 2 * k), r.i16(2 + polys + 2 * k)};
+    r.player.Polygons(points, counts);
+    return Outcome::kNext;
+}
+
+// TextOut: count, string (even length), y, x.
+Outcome WmfTextOut(const WmfRecord& r) {
+    const size_t count = static_cast<uint16_t>(r.i16(0));
+    const size_t padded = (count + 1) & ~size_t{1};
+    if (2 + padded + 4 > r.n)
+        return Outcome::kDamaged;
+    const size_t after = 1 + padded / 2;
+    r.player.Text(r.i16(after + 1), r.i16(after), Latin1ToUtf8(r.p + 2, count));
+    return Outcome::kNext;
+}
+
+// ExtTextOut: y, x, count, options, [rectangle], string.
+Outcome WmfExtTextOut(const WmfRecord& r) {
+    const size_t count = static_cast<uint16_t>(r.i16(2));
+    const uint16_t options = static_cast<uint16_t>(r.i16(3));
+    const size_t text_at = 8 + ((options & 0x0006) ? 8 : 0);
+    if (text_at + count > r.n)
+        return Outcome::kDamaged;
+    r.player.Text(r.i16(1), r.i16(0), Latin1ToUtf8(r.p + text_at, count));
+    return Outcome::kNext;
+}
+
+// StretchDIB and DIBStretchBlt: the rop (and usage), the source and
+// destination rectangles, the bitmap.
+void WmfStretchBits(const WmfRecord& r) {
+    const bool stretch_dib = r.function == 0x0F43;
+    const size_t fixed = stretch_dib ? 22 : 20;
+    if (r.n <= fixed)
+        return;
+    const size_t k = stretch_dib ? 3 : 2;
+    const int sh = static_cast<int>(r.i16(k)), sw = static_cast<int>(r.i16(k + 1));
+    const int sy = static_cast<int>(r.i16(k + 2)), sx = static_cast<int>(r.i16(k + 3));
+    const double dh = r.i16(k + 4), dw = r.i16(k + 5), dy = r.i16(k + 6), dx = r.i16(k + 7);
+    if (auto bits = DecodeBitmap(r.p + fixed, r.n - fixed))
+        r.player.StretchBits(*bits, dx, dy, dw, dh, sx, sy, sw, sh);
+}
+
+constexpr RecordType<WmfRecord> kWmfRecords[] = {
+    {0x001E, "SaveDC", [](const WmfRecord& r) { r.player.Save(); }},
+    {0x00F7, "CreatePalette", WmfCreatePlaceholder},
+    {0x0102, "SetBkMode", [](const WmfRecord& r) { r.dc.opaque_background = r.i16(0) == 2; }},
+    {0x0106, "SetPolyFillMode", [](const WmfRecord& r) { r.dc.winding = r.i16(0) == 2; }},
+    {0x0127, "RestoreDC",
+     [](const WmfRecord& r) { r.player.Restore(static_cast<int32_t>(r.i16(0))); }},
+    {0x012D, "SelectObject",
+     [](const WmfRecord& r) { r.player.Select(static_cast<uint16_t>(r.i16(0))); }},
+    {0x012E, "SetTextAlign",
+     [](const WmfRecord& r) { r.dc.text_align = static_cast<uint32_t>(r.i16(0)) & 0xFFFF; }},
+    {0x0142, "DibCreatePatternBrush", WmfCreatePlaceholder},
+    {0x01F0, "DeleteObject",
+     [](const WmfRecord& r) { r.player.Delete(static_cast<uint16_t>(r.i16(0))); }},
+    {0x01F9, "CreatePatternBrush", WmfCreatePlaceholder},
+    {0x0201, "SetBkColor",
+     [](const WmfRecord& r) { r.dc.background = static_cast<ColorRef>(r.u32(0) & 0xFFFFFF); }},
+    {0x0209, "SetTextColor",
+     [](const WmfRecord& r) { r.dc.text_color = static_cast<ColorRef>(r.u32(0) & 0xFFFFFF); }},
+    {0x020B, "SetWindowOrg", [](const WmfRecord& r) { r.dc.window_org = r.point(0); }},
+    {0x020C, "SetWindowExt", [](const WmfRecord& r) { r.dc.window_ext = r.point(0); }},
+    {0x020F, "OffsetWindowOrg",
+     [](const WmfRecord& r) { r.dc.window_org.x += r.i16(1), r.dc.window_org.y += r.i16(0); }},
+    {0x0213, "LineTo", [](const WmfRecord& r) { r.player.LineTo(r.i16(1), r.i16(0)); }},
+    {0x0214, "MoveTo", [](const WmfRecord& r) { r.dc.position = r.point(0); }},
+    // CreatePenIndirect: style, width (x, y), colour.
+    {0x02FA, "CreatePenIndirect",
+     [](const WmfRecord& r) {
+         r.player.AddObject(MakePen(static_cast<uint16_t>(r.i16(0)), std::fabs(r.i16(1)),
+                                    static_cast<ColorRef>(r.u32(3))));
+     }},
+    {0x02FB, "CreateFontIndirect", WmfCreateFont},
+    // CreateBrushIndirect: style, colour, hatch.
+    {0x02FC, "CreateBrushIndirect",
+     [](const WmfRecord& r) {
+         r.player.AddObject(
+             MakeBrush(static_cast<uint16_t>(r.i16(0)), static_cast<ColorRef>(r.u32(1))));
+     }},
+    {0x0324, "Polygon", nullptr, WmfPoly},
+    {0x0325, "Polyline", nullptr, WmfPoly},
+    {0x0418, "Ellipse",
+     [](const WmfRecord& r) { r.player.Ellipse(r.i16(3), r.i16(2), r.i16(1), r.i16(0)); }},
+    {0x041B, "Rectangle",
+     [](const WmfRecord& r) { r.player.Rectangle(r.i16(3), r.i16(2), r.i16(1), r.i16(0)); }},
+    {0x0521, "TextOut", nullptr, WmfTextOut},
+    {0x0538, "PolyPolygon", nullptr, WmfPolyPolygon},
+    {0x061C, "RoundRect",
+     [](const WmfRecord& r) {
+         r.player.RoundRect(r.i16(5), r.i16(4), r.i16(3), r.i16(2), r.i16(1), r.i16(0));
+     }},
+    {0x06FF, "CreateRegion", WmfCreatePlaceholder},
+    {0x0A32, "ExtTextOut", nullptr, WmfExtTextOut},
+    {0x0B41, "DIBStretchBlt", WmfStretchBits},
+    {0x0F43, "StretchDIB", WmfStretchBits},
+};
+static_assert(WellFormed(kWmfRecords));
 
 bool PlayWmf(Player& player, const std::vector<uint8_t>& bytes) {
     if (bytes.size() < 18)
@@ -538,164 +761,17 @@ bool PlayWmf(Player& player, const std::vector<uint8_t>& bytes) {
     while (at + 6 <= bytes.size() && !player.out_of_work()) {
         const uint64_t words = Get32(bytes.data() + at);
         const uint16_t function = Get16(bytes.data() + at + 4);
-        if (function == 0x0000)
-            return true; // end of file
+        if (function == kWmfEndOfFile)
+            return true;
         if (words < 3 || at + words * 2 > bytes.size())
             return false;
-        const uint8_t* p = bytes.data() + at + 6; // parameters
-        const size_t n = static_cast<size_t>(words * 2 - 6);
+        const WmfRecord record{player, dc, function, bytes.data() + at + 6,
+                               static_cast<size_t>(words * 2 - 6)};
         at += static_cast<size_t>(words * 2);
-        auto i16 = [&](size_t k) { return k * 2 + 2 <= n ? double(GetI16(p + k * 2)) : 0.0; };
-        auto u32 = [&](size_t k) { return k * 2 + 4 <= n ? Get32(p + k * 2) : 0u; };
-        switch (function) {
-        case 0x0201:
-            dc.background = static_cast<ColorRef>(u32(0) & 0xFFFFFF);
-            break;
-        case 0x0209:
-            dc.text_color = static_cast<ColorRef>(u32(0) & 0xFFFFFF);
-            break;
-        case 0x0102:
-            dc.opaque_background = i16(0) == 2;
-            break;
-        case 0x0106:
-            dc.winding = i16(0) == 2;
-            break;
-        case 0x012E:
-            dc.text_align = static_cast<uint32_t>(i16(0)) & 0xFFFF;
-            break;
-        case 0x020B:
-            dc.window_org = {i16(1), i16(0)};
-            break;
-        case 0x020C:
-            dc.window_ext = {i16(1), i16(0)};
-            break;
-        case 0x020F:
-            dc.window_org.x += i16(1), dc.window_org.y += i16(0);
-            break;
-        case 0x001E:
-            player.Save();
-            break;
-        case 0x0127:
-            player.Restore(static_cast<int32_t>(i16(0)));
-            break;
-        case 0x012D:
-            player.Select(static_cast<uint16_t>(i16(0)));
-            break;
-        case 0x01F0:
-            player.Delete(static_cast<uint16_t>(i16(0)));
-            break;
-        case 0x02FA: // CreatePenIndirect: style, width (x, y), colour
-            player.AddObject(MakePen(static_cast<uint16_t>(i16(0)), std::fabs(i16(1)),
-                                     static_cast<ColorRef>(u32(3))));
-            break;
-        case 0x02FC: // CreateBrushIndirect: style, colour, hatch
-            player.AddObject(
-                MakeBrush(static_cast<uint16_t>(i16(0)), static_cast<ColorRef>(u32(1))));
-            break;
-        case 0x02FB: { // CreateFontIndirect
-            Object o;
-            o.type = Object::Type::Font;
-            o.font.height = std::fabs(i16(0));
-            o.font.weight = static_cast<int>(std::clamp(i16(4), 0.0, 1000.0));
-            o.font.italic = n > 10 && p[10];
-            o.font.underline = n > 11 && p[11];
-            if (n > 18) {
-                const std::string face = Latin1ToUtf8(p + 18, std::min<size_t>(32, n - 18));
-                if (!face.empty())
-                    o.font.face = face;
-            }
-            player.AddObject(o);
-            break;
-        }
-        case 0x00F7:
-        case 0x0142:
-        case 0x01F9:
-        case 0x06FF: { // palettes, patterns, regions
-            Object o;
-            o.type = function == 0x0142 || function == 0x01F9 ? Object::Type::Brush
-                                                              : Object::Type::Other;
-            o.brush = {false, 0};
-            player.AddObject(o);
-            break;
-        }
-        case 0x0214:
-            dc.position = {i16(1), i16(0)};
-            break;
-        case 0x0213:
-            player.LineTo(i16(1), i16(0));
-            break;
-        case 0x041B:
-            player.Rectangle(i16(3), i16(2), i16(1), i16(0));
-            break;
-        case 0x0418:
-            player.Ellipse(i16(3), i16(2), i16(1), i16(0));
-            break;
-        case 0x061C:
-            player.RoundRect(i16(5), i16(4), i16(3), i16(2), i16(1), i16(0));
-            break;
-        case 0x0324:
-        case 0x0325: { // Polygon, Polyline
-            const size_t count = static_cast<uint16_t>(i16(0));
-            if (2 + count * 4 > n)
-                return false;
-            std::vector<PointD> points(count);
-            for (size_t k = 0; k < count; ++k)
-                points[k] = {i16(1 + 2 * k), i16(2 + 2 * k)};
-            if (function == 0x0324)
-                player.Polygons(points, {count});
-            else
-                player.Polyline(points, false);
-            break;
-        }
-        case 0x0538: { // PolyPolygon
-            const size_t polys = static_cast<uint16_t>(i16(0));
-            if (2 + polys * 2 > n)
-                return false;
-            std::vector<size_t> counts(polys);
-            size_t total = 0;
-            for (size_t k = 0; k < polys; ++k)
-                total += counts[k] = static_cast<uint16_t>(i16(1 + k));
-            if (2 + polys * 2 + total * 4 > n)
-                return false;
-            std::vector<PointD> points(total);
-            for (size_t k = 0; k < total; ++k)
-                points[k] = {i16(1 + polys + 2 * k), i16(2 + polys + 2 * k)};
-            player.Polygons(points, counts);
-            break;
-        }
-        case 0x0521: { // TextOut: count, string (even length), y, x
-            const size_t count = static_cast<uint16_t>(i16(0));
-            const size_t padded = (count + 1) & ~size_t{1};
-            if (2 + padded + 4 > n)
-                return false;
-            const size_t after = 1 + padded / 2;
-            player.Text(i16(after + 1), i16(after), Latin1ToUtf8(p + 2, count));
-            break;
-        }
-        case 0x0A32: { // ExtTextOut: y, x, count, options, [rectangle], string
-            const size_t count = static_cast<uint16_t>(i16(2));
-            const uint16_t options = static_cast<uint16_t>(i16(3));
-            const size_t text_at = 8 + ((options & 0x0006) ? 8 : 0);
-            if (text_at + count > n)
-                return false;
-            player.Text(i16(1), i16(0), Latin1ToUtf8(p + text_at, count));
-            break;
-        }
-        case 0x0F43:
-        case 0x0B41: { // StretchDIB, DIBStretchBlt
-            const size_t fixed = function == 0x0F43 ? 22 : 20;
-            if (n <= fixed)
-                break;
-            const size_t k = function == 0x0F43 ? 3 : 2; // after rop (and usage)
-            const int sh = static_cast<int>(i16(k)), sw = static_cast<int>(i16(k + 1));
-            const int sy = static_cast<int>(i16(k + 2)), sx = static_cast<int>(i16(k + 3));
-            const double dh = i16(k + 4), dw = i16(k + 5), dy = i16(k + 6), dx = i16(k + 7);
-            if (auto bits = DecodeBitmap(p + fixed, n - fixed))
-                player.StretchBits(*bits, dx, dy, dw, dh, sx, sy, sw, sh);
-            break;
-        }
-        default:
-            break; // mapping mode, viewport, clipping, palettes: not ours to follow
+        if (const RecordType<WmfRecord>* type = FindRecordType(kWmfRecords, function)) {
+            const Outcome outcome = Follow(*type, record);
+            if (outcome != Outcome::kNext)
+                return outcome == Outcome::kEnd;
         }
     }
     return !player.out_of_work();
@@ -703,6 +779,229 @@ bool PlayWmf(Player& player, const std::vector<uint8_t>& bytes) {
 
 // ---------------------------------------------------------------------------
 // Enhanced metafile records
+
+// An enhanced metafile record: its type and all its bytes, the type and size
+// included (a field past the record's end reads as 0).
+struct EmfRecord {
+    Player& player;
+    DcState& dc;
+    uint32_t type;
+    const uint8_t* r;
+    uint32_t size;
+
+    double i32(size_t offset) const {
+        return offset + 4 <= size ? double(GetI32(r + offset)) : 0.0;
+    }
+    uint32_t u32(size_t offset) const { return offset + 4 <= size ? Get32(r + offset) : 0u; }
+    PointD point(size_t offset) const { return {i32(offset), i32(offset + 4)}; }
+};
+
+// SetWorldTransform and ModifyWorldTransform: the matrix, and how to apply it.
+void EmfWorldTransform(const EmfRecord& e) {
+    if (e.size < 32)
+        return;
+    double m[6];
+    for (int k = 0; k < 6; ++k)
+        m[k] = GetF32(e.r + 8 + 4 * k);
+    const uint32_t mode = e.type == 35 ? 4 : e.u32(32);
+    double* w = e.dc.world;
+    if (mode == 1) {
+        const double identity[6] = {1, 0, 0, 1, 0, 0};
+        std::copy(identity, identity + 6, w);
+    } else if (mode == 2 || mode == 3) {
+        // 2: m x world (m applies first); 3: world x m.
+        const double* a = mode == 2 ? m : w;
+        const double* b = mode == 2 ? w : m;
+        const double out[6] = {a[0] * b[0] + a[1] * b[2],        a[0] * b[1] + a[1] * b[3],
+                               a[2] * b[0] + a[3] * b[2],        a[2] * b[1] + a[3] * b[3],
+                               a[4] * b[0] + a[5] * b[2] + b[4], a[4] * b[1] + a[5] * b[3] + b[5]};
+        std::copy(out, out + 6, w);
+    } else if (mode == 4) {
+        std::copy(m, m + 6, w);
+    }
+}
+
+void EmfSelectObject(const EmfRecord& e) {
+    const uint32_t index = e.u32(8);
+    if (index & 0x80000000u)
+        e.player.SelectStock(index & 0x7FFFFFFFu);
+    else
+        e.player.Select(index);
+}
+
+// ExtCreateFontIndirectW: index, then the logical font.
+void EmfCreateFont(const EmfRecord& e) {
+    if (e.size < 12 + 28)
+        return;
+    Object o;
+    o.type = Object::Type::Font;
+    o.font.height = std::fabs(e.i32(12));
+    o.font.weight = static_cast<int>(std::clamp(e.i32(28), 0.0, 1000.0));
+    o.font.italic = e.r[32] != 0;
+    o.font.underline = e.r[33] != 0;
+    if (e.size >= 12 + 28 + 64) {
+        const std::string face = Utf16ToUtf8(e.r + 40, 32);
+        if (!face.empty())
+            o.font.face = face;
+    }
+    e.player.PutObject(e.u32(8), o);
+}
+
+// Poly{bezier,gon,line}[To][16]: bounds, count, points. Bézier control points
+// are joined by straight lines.
+Outcome EmfPoly(const EmfRecord& e) {
+    const uint32_t type = e.type;
+    const bool small = type >= 85;
+    const size_t count = e.u32(24);
+    const size_t point = small ? 4 : 8;
+    if (count > (e.size - std::min<size_t>(e.size, 28)) / point)
+        return Outcome::kDamaged;
+    std::vector<PointD> points;
+    const bool from_current = type == 5 || type == 6 || type == 88 || type == 89;
+    if (from_current)
+        points.push_back(e.dc.position);
+    for (size_t k = 0; k < count; ++k) {
+        const uint8_t* q = e.r + 28 + k * point;
+        points.push_back(small ? PointD{double(GetI16(q)), double(GetI16(q + 2))}
+                               : PointD{double(GetI32(q)), double(GetI32(q + 4))});
+    }
+    if (type == 3 || type == 86)
+        e.player.Polygons(points, {points.size()});
+    else
+        e.player.Polyline(points, false);
+    if (from_current && !points.empty())
+        e.dc.position = points.back();
+    return Outcome::kNext;
+}
+
+// PolyPolyline and PolyPolygon [16]: bounds, polygons, points, the counts,
+// the points.
+Outcome EmfPolyPoly(const EmfRecord& e) {
+    const bool small = e.type >= 90;
+    const size_t polys = e.u32(24), total = e.u32(28);
+    const size_t point = small ? 4 : 8;
+    if (polys > (e.size - std::min<size_t>(e.size, 32)) / 4)
+        return Outcome::kDamaged;
+    const size_t points_at = 32 + polys * 4;
+    if (total > (e.size - std::min(size_t{e.size}, points_at)) / point)
+        return Outcome::kDamaged;
+    std::vector<size_t> counts(polys);
+    size_t sum = 0;
+    for (size_t k = 0; k < polys; ++k)
+        sum += counts[k] = Get32(e.r + 32 + 4 * k);
+    if (sum != total)
+        return Outcome::kDamaged;
+    std::vector<PointD> points(total);
+    for (size_t k = 0; k < total; ++k) {
+        const uint8_t* q = e.r + points_at + k * point;
+        points[k] = small ? PointD{double(GetI16(q)), double(GetI16(q + 2))}
+                          : PointD{double(GetI32(q)), double(GetI32(q + 4))};
+    }
+    if (e.type == 8 || e.type == 91) {
+        e.player.Polygons(points, counts);
+    } else {
+        size_t from = 0;
+        for (size_t c : counts) {
+            e.player.Polyline({points.begin() + static_cast<ptrdiff_t>(from),
+                               points.begin() + static_cast<ptrdiff_t>(from + c)},
+                              false);
+            from += c;
+        }
+    }
+    return Outcome::kNext;
+}
+
+// ExtTextOutW: bounds, mode, scales, then the text record.
+Outcome EmfExtTextOut(const EmfRecord& e) {
+    const double x = e.i32(36), y = e.i32(40);
+    const size_t chars = e.u32(44), offset = e.u32(48);
+    if (offset > e.size || chars > (e.size - offset) / 2)
+        return Outcome::kDamaged;
+    e.player.Text(x, y, Utf16ToUtf8(e.r + offset, chars));
+    return Outcome::kNext;
+}
+
+Outcome EmfStretchDibits(const EmfRecord& e) {
+    if (e.size < 80)
+        return Outcome::kNext;
+    const uint32_t bmi_at = e.u32(48), bmi_size = e.u32(52), bits_at = e.u32(56),
+                   bits_size = e.u32(60);
+    if (bmi_at > e.size || bmi_size > e.size - bmi_at || bits_at > e.size ||
+        bits_size > e.size - bits_at)
+        return Outcome::kDamaged;
+    if (auto bits = DecodeDib(e.r + bmi_at, bmi_size, e.r + bits_at, bits_size))
+        e.player.StretchBits(*bits, e.i32(24), e.i32(28), e.i32(72), e.i32(76),
+                             static_cast<int>(e.i32(32)), static_cast<int>(e.i32(36)),
+                             static_cast<int>(e.i32(40)), static_cast<int>(e.i32(44)));
+    return Outcome::kNext;
+}
+
+constexpr RecordType<EmfRecord> kEmfRecords[] = {
+    {2, "PolyBezier", nullptr, EmfPoly},
+    {3, "Polygon", nullptr, EmfPoly},
+    {4, "Polyline", nullptr, EmfPoly},
+    {5, "PolyBezierTo", nullptr, EmfPoly},
+    {6, "PolylineTo", nullptr, EmfPoly},
+    {7, "PolyPolyline", nullptr, EmfPolyPoly},
+    {8, "PolyPolygon", nullptr, EmfPolyPoly},
+    {9, "SetWindowExtEx", [](const EmfRecord& e) { e.dc.window_ext = e.point(8); }},
+    {10, "SetWindowOrgEx", [](const EmfRecord& e) { e.dc.window_org = e.point(8); }},
+    {11, "SetViewportExtEx", [](const EmfRecord& e) { e.dc.viewport_ext = e.point(8); }},
+    {12, "SetViewportOrgEx", [](const EmfRecord& e) { e.dc.viewport_org = e.point(8); }},
+    {14, "EOF", nullptr, [](const EmfRecord&) { return Outcome::kEnd; }},
+    {17, "SetMapMode", [](const EmfRecord& e) { e.dc.map_mode = static_cast<int>(e.u32(8)); }},
+    {18, "SetBkMode", [](const EmfRecord& e) { e.dc.opaque_background = e.u32(8) == 2; }},
+    {19, "SetPolyFillMode", [](const EmfRecord& e) { e.dc.winding = e.u32(8) == 2; }},
+    {22, "SetTextAlign", [](const EmfRecord& e) { e.dc.text_align = e.u32(8); }},
+    {24, "SetTextColor",
+     [](const EmfRecord& e) { e.dc.text_color = static_cast<ColorRef>(e.u32(8) & 0xFFFFFF); }},
+    {25, "SetBkColor",
+     [](const EmfRecord& e) { e.dc.background = static_cast<ColorRef>(e.u32(8) & 0xFFFFFF); }},
+    {27, "MoveToEx", [](const EmfRecord& e) { e.dc.position = e.point(8); }},
+    {33, "SaveDC", [](const EmfRecord& e) { e.player.Save(); }},
+    {34, "RestoreDC", [](const EmfRecord& e) { e.player.Restore(static_cast<int32_t>(e.i32(8))); }},
+    {35, "SetWorldTransform", EmfWorldTransform},
+    {36, "ModifyWorldTransform", EmfWorldTransform},
+    {37, "SelectObject", EmfSelectObject},
+    // CreatePen: index, style, width (x, y), colour.
+    {38, "CreatePen",
+     [](const EmfRecord& e) {
+         e.player.PutObject(
+             e.u32(8), MakePen(e.u32(12), std::fabs(e.i32(16)), static_cast<ColorRef>(e.u32(24))));
+     }},
+    {39, "CreateBrushIndirect",
+     [](const EmfRecord& e) {
+         e.player.PutObject(e.u32(8), MakeBrush(e.u32(12), static_cast<ColorRef>(e.u32(16))));
+     }},
+    {40, "DeleteObject", [](const EmfRecord& e) { e.player.Delete(e.u32(8)); }},
+    {42, "Ellipse",
+     [](const EmfRecord& e) { e.player.Ellipse(e.i32(8), e.i32(12), e.i32(16), e.i32(20)); }},
+    {43, "Rectangle",
+     [](const EmfRecord& e) { e.player.Rectangle(e.i32(8), e.i32(12), e.i32(16), e.i32(20)); }},
+    {44, "RoundRect",
+     [](const EmfRecord& e) {
+         e.player.RoundRect(e.i32(8), e.i32(12), e.i32(16), e.i32(20), e.i32(24), e.i32(28));
+     }},
+    {54, "LineTo", [](const EmfRecord& e) { e.player.LineTo(e.i32(8), e.i32(12)); }},
+    {81, "StretchDIBits", nullptr, EmfStretchDibits},
+    {82, "ExtCreateFontIndirectW", EmfCreateFont},
+    {84, "ExtTextOutW", nullptr, EmfExtTextOut},
+    {85, "PolyBezier16", nullptr, EmfPoly},
+    {86, "Polygon16", nullptr, EmfPoly},
+    {87, "Polyline16", nullptr, EmfPoly},
+    {88, "PolyBezierTo16", nullptr, EmfPoly},
+    {89, "PolylineTo16", nullptr, EmfPoly},
+    {90, "PolyPolyline16", nullptr, EmfPolyPoly},
+    {91, "PolyPolygon16", nullptr, EmfPolyPoly},
+    // ExtCreatePen: index, bitmap offsets and sizes, style, width, brush
+    // style, colour.
+    {95, "ExtCreatePen",
+     [](const EmfRecord& e) {
+         e.player.PutObject(
+             e.u32(8), MakePen(e.u32(28), std::fabs(e.i32(32)), static_cast<ColorRef>(e.u32(40))));
+     }},
+};
+static_assert(WellFormed(kEmfRecords));
 
 bool PlayEmf(Player& player, const std::vector<uint8_t>& bytes) {
     if (bytes.size() < 88)
@@ -715,226 +1014,12 @@ bool PlayEmf(Player& player, const std::vector<uint8_t>& bytes) {
         const uint32_t size = Get32(bytes.data() + at + 4);
         if (size < 8 || size % 4 || size > bytes.size() - at)
             return false;
-        const uint8_t* r = bytes.data() + at;
+        const EmfRecord record{player, dc, type, bytes.data() + at, size};
         at += size;
-        auto i32 = [&](size_t offset) {
-            return offset + 4 <= size ? double(GetI32(r + offset)) : 0.0;
-        };
-        auto u32 = [&](size_t offset) { return offset + 4 <= size ? Get32(r + offset) : 0u; };
-        switch (type) {
-        case 14:
-            return true; // end of file
-        case 9:
-            dc.window_ext = {i32(8), i32(12)};
-            break;
-        case 10:
-            dc.window_org = {i32(8), i32(12)};
-            break;
-        case 11:
-            dc.viewport_ext = {i32(8), i32(12)};
-            break;
-        case 12:
-            dc.viewport_org = {i32(8), i32(12)};
-            break;
-        case 17:
-            dc.map_mode = static_cast<int>(u32(8));
-            break;
-        case 18:
-            dc.opaque_background = u32(8) == 2;
-            break;
-        case 19:
-            dc.winding = u32(8) == 2;
-            break;
-        case 22:
-            dc.text_align = u32(8);
-            break;
-        case 24:
-            dc.text_color = static_cast<ColorRef>(u32(8) & 0xFFFFFF);
-            break;
-        case 25:
-            dc.background = static_cast<ColorRef>(u32(8) & 0xFFFFFF);
-            break;
-        case 27:
-            dc.position = {i32(8), i32(12)};
-            break;
-        case 54:
-            player.LineTo(i32(8), i32(12));
-            break;
-        case 33:
-            player.Save();
-            break;
-        case 34:
-            player.Restore(static_cast<int32_t>(i32(8)));
-            break;
-        case 35:
-        case 36: { // SetWorldTransform, ModifyWorldTransform
-            if (size < 32)
-                break;
-            double m[6];
-            for (int k = 0; k < 6; ++k)
-                m[k] = GetF32(r + 8 + 4 * k);
-            const uint32_t mode = type == 35 ? 4 : u32(32);
-            double* w = dc.world;
-            if (mode == 1) {
-                const double identity[6] = {1, 0, 0, 1, 0, 0};
-                std::copy(identity, identity + 6, w);
-            } else if (mode == 2 || mode == 3) {
-                // 2: m x world (m applies first); 3: world x m.
-                const double* a = mode == 2 ? m : w;
-                const double* b = mode == 2 ? w : m;
-                const double out[6] = {
-                    a[0] * b[0] + a[1] * b[2],        a[0] * b[1] + a[1] * b[3],
-                    a[2] * b[0] + a[3] * b[2],        a[2] * b[1] + a[3] * b[3],
-                    a[4] * b[0] + a[5] * b[2] + b[4], a[4] * b[1] + a[5] * b[3] + b[5]};
-                std::copy(out, out + 6, w);
-            } else if (mode == 4) {
-                std::copy(m, m + 6, w);
-            }
-            break;
-        }
-        case 37: { // SelectObject
-            const uint32_t index = u32(8);
-            if (index & 0x80000000u)
-                player.SelectStock(index & 0x7FFFFFFFu);
-            else
-                player.Select(index);
-            break;
-        }
-        case 40:
-            player.Delete(u32(8));
-            break;
-        case 38: // CreatePen: index, style, width (x, y), colour
-            player.PutObject(u32(8),
-                             MakePen(u32(12), std::fabs(i32(16)), static_cast<ColorRef>(u32(24))));
-            break;
-        case 95: // ExtCreatePen: index, bitmap offsets and sizes, style, width, brush style, colour
-            player.PutObject(u32(8),
-                             MakePen(u32(28), std::fabs(i32(32)), static_cast<ColorRef>(u32(40))));
-            break;
-        case 39:
-            player.PutObject(u32(8), MakeBrush(u32(12), static_cast<ColorRef>(u32(16))));
-            break;
-        case 82: { // ExtCreateFontIndirectW: index, then the logical font
-            if (size < 12 + 28)
-                break;
-            Object o;
-            o.type = Object::Type::Font;
-            o.font.height = std::fabs(i32(12));
-            o.font.weight = static_cast<int>(std::clamp(i32(28), 0.0, 1000.0));
-            o.font.italic = r[32] != 0;
-            o.font.underline = r[33] != 0;
-            if (size >= 12 + 28 + 64) {
-                const std::string face = Utf16ToUtf8(r + 40, 32);
-                if (!face.empty())
-                    o.font.face = face;
-            }
-            player.PutObject(u32(8), o);
-            break;
-        }
-        case 42:
-            player.Ellipse(i32(8), i32(12), i32(16), i32(20));
-            break;
-        case 43:
-            player.Rectangle(i32(8), i32(12), i32(16), i32(20));
-            break;
-        case 44:
-            player.RoundRect(i32(8), i32(12), i32(16), i32(20), i32(24), i32(28));
-            break;
-        case 2:
-        case 3:
-        case 4:
-        case 5:
-        case 6:
-        case 85:
-        case 86:
-        case 87:
-        case 88:
-        case 89: {
-            // Poly{bezier,gon,line}[To][16]: bounds, count, points. Bézier
-            // control points are joined by straight lines.
-            const bool small = type >= 85;
-            const size_t count = u32(24);
-            const size_t point = small ? 4 : 8;
-            if (count > (size - std::min<size_t>(size, 28)) / point)
-                return false;
-            std::vector<PointD> points;
-            const bool from_current = type == 5 || type == 6 || type == 88 || type == 89;
-            if (from_current)
-                points.push_back(dc.position);
-            for (size_t k = 0; k < count; ++k) {
-                const uint8_t* q = r + 28 + k * point;
-                points.push_back(small ? PointD{double(GetI16(q)), double(GetI16(q + 2))}
-                                       : PointD{double(GetI32(q)), double(GetI32(q + 4))});
-            }
-            if (type == 3 || type == 86)
-                player.Polygons(points, {points.size()});
-            else
-                player.Polyline(points, false);
-            if (from_current && !points.empty())
-                dc.position = points.back();
-            break;
-        }
-        case 7:
-        case 8:
-        case 90:
-        case 91: { // PolyPolyline, PolyPolygon [16]
-            const bool small = type >= 90;
-            const size_t polys = u32(24), total = u32(28);
-            const size_t point = small ? 4 : 8;
-            if (polys > (size - std::min<size_t>(size, 32)) / 4)
-                return false;
-            const size_t points_at = 32 + polys * 4;
-            if (total > (size - std::min(size_t{size}, points_at)) / point)
-                return false;
-            std::vector<size_t> counts(polys);
-            size_t sum = 0;
-            for (size_t k = 0; k < polys; ++k)
-                sum += counts[k] = Get32(r + 32 + 4 * k);
-            if (sum != total)
-                return false;
-            std::vector<PointD> points(total);
-            for (size_t k = 0; k < total; ++k) {
-                const uint8_t* q = r + points_at + k * point;
-                points[k] = small ? PointD{double(GetI16(q)), double(GetI16(q + 2))}
-                                  : PointD{double(GetI32(q)), double(GetI32(q + 4))};
-            }
-            if (type == 8 || type == 91) {
-                player.Polygons(points, counts);
-            } else {
-                size_t from = 0;
-                for (size_t c : counts) {
-                    player.Polyline({points.begin() + static_cast<ptrdiff_t>(from),
-                                     points.begin() + static_cast<ptrdiff_t>(from + c)},
-                                    false);
-                    from += c;
-                }
-            }
-            break;
-        }
-        case 84: { // ExtTextOutW: bounds, mode, scales, then the text record
-            const double x = i32(36), y = i32(40);
-            const size_t chars = u32(44), offset = u32(48);
-            if (offset > size || chars > (size - offset) / 2)
-                return false;
-            player.Text(x, y, Utf16ToUtf8(r + offset, chars));
-            break;
-        }
-        case 81: { // StretchDIBits
-            if (size < 80)
-                break;
-            const uint32_t bmi_at = u32(48), bmi_size = u32(52), bits_at = u32(56),
-                           bits_size = u32(60);
-            if (bmi_at > size || bmi_size > size - bmi_at || bits_at > size ||
-                bits_size > size - bits_at)
-                return false;
-            if (auto bits = DecodeDib(r + bmi_at, bmi_size, r + bits_at, bits_size))
-                player.StretchBits(*bits, i32(24), i32(28), i32(72), i32(76),
-                                   static_cast<int>(i32(32)), static_cast<int>(i32(36)),
-                                   static_cast<int>(i32(40)), static_cast<int>(i32(44)));
-            break;
-        }
-        default:
-            break;
+        if (const RecordType<EmfRecord>* found = FindRecordType(kEmfRecords, type)) {
+            const Outcome outcome = Follow(*found, record);
+            if (outcome != Outcome::kNext)
+                return outcome == Outcome::kEnd;
         }
     }
     return !player.out_of_work();

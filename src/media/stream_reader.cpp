@@ -193,18 +193,8 @@ bool DecodedAudio::DecodeNext() {
             at_end_ = true;
             break;
         }
-        for (;;) {
-            if (av_read_frame(format_.get(), packet_.get()) < 0) {
-                avcodec_send_packet(codec_.get(), nullptr);
-                draining_ = true;
-                break;
-            }
-            const bool ours = packet_->stream_index == stream_->index;
-            const int sent = ours ? avcodec_send_packet(codec_.get(), packet_.get()) : -1;
-            av_packet_unref(packet_.get());
-            if (sent >= 0)
-                break;
-        }
+        if (!FeedNextPacket(*format_, *codec_, *packet_, stream_->index))
+            draining_ = true;
     }
     return false;
 }

@@ -35,6 +35,14 @@ AxisWalk MapAxis(int s0, int s1, int source_extent, int d0, int d1, int destinat
     return walk;
 }
 
+ScaleWalk MapRects(const Surface& source, const Rect& source_rect, const Surface& destination,
+                   const Rect& destination_rect) {
+    return {MapAxis(source_rect.left, source_rect.right, source.width(), destination_rect.left,
+                    destination_rect.right, destination.width()),
+            MapAxis(source_rect.top, source_rect.bottom, source.height(), destination_rect.top,
+                    destination_rect.bottom, destination.height())};
+}
+
 namespace {
 
 struct ScaleScratch {

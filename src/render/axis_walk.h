@@ -1,9 +1,14 @@
 #pragma once
 // The nearest-neighbour mapping shared by the scaling pixel operations and
-// the compositor's placement: one axis at a time, stepped exactly.
+// the compositor's placement: one axis at a time, stepped exactly, and the
+// row loop that both run over it.
 
 #include <cstdint>
+#include <type_traits>
 #include <vector>
+
+#include "platform/geometry.h"
+#include "platform/surface.h"
 
 namespace vellum {
 
@@ -61,5 +66,43 @@ private:
     const int32_t* table_ = nullptr;
     uint32_t* gathered_ = nullptr;
 };
+
+// Both axes of a scaling of the source rectangle onto the destination
+// rectangle; empty when nothing of the source lands on the destination.
+struct ScaleWalk {
+    AxisWalk columns;
+    AxisWalk rows;
+
+    bool empty() const { return columns.empty() || rows.empty(); }
+};
+
+// Assumes both rectangles are non-empty.
+ScaleWalk MapRects(const Surface& source, const Rect& source_rect, const Surface& destination,
+                   const Rect& destination_rect);
+
+// The destination rows of a non-empty walk, each handed its source pixels.
+// A row's result depends only on the source row it reads, so consecutive rows
+// that read the same one (enlarging) share the work: `classify(line, n)` runs
+// once per source row and its answer goes with the line to `write(kind, line,
+// out, n)`, once per destination row. The lambdas inline into this loop.
+template <class Classify, class Write>
+void ScaleRows(const SurfaceLock& source, const SurfaceLock& destination, ScaleWalk walk,
+               Classify classify, Write write) {
+    const int first_column = walk.columns.first;
+    const ColumnReader reader(walk.columns);
+    const int n = reader.width();
+    AxisWalk& rows = walk.rows;
+    const uint32_t* line = nullptr;
+    std::invoke_result_t<Classify&, const uint32_t*, int> kind{};
+    int64_t line_source = -1;
+    for (int y = rows.first; y < rows.last; ++y, rows.advance()) {
+        if (rows.source != line_source) {
+            line_source = rows.source;
+            line = reader.Line(source.row(static_cast<int>(rows.source)));
+            kind = classify(line, n);
+        }
+        write(kind, line, destination.row(y) + first_column, n);
+    }
+}
 
 } // namespace vellum

@@ -12,6 +12,7 @@
 
 #include "render/axis_walk.h"
 #include "render/row_alpha.h"
+#include "render/row_kernels.h"
 
 namespace vellum {
 
@@ -48,60 +49,6 @@ void SetAlphaRow(uint32_t* __restrict d, int n, uint32_t alpha_bits) {
         d[i] = (d[i] & kColorMask) | alpha_bits;
 }
 
-// Alpha + up - down, limited to 0..255; one of up and down is 0.
-void AddAlphaRow(uint32_t* __restrict d, int n, int up, int down) {
-    int i = 0;
-#if defined(__SSE2__)
-    const __m128i upv = _mm_set1_epi32(static_cast<int>(static_cast<uint32_t>(up) << kAlphaShift));
-    const __m128i downv =
-        _mm_set1_epi32(static_cast<int>(static_cast<uint32_t>(down) << kAlphaShift));
-    for (; i + 4 <= n; i += 4) {
-        auto* p = reinterpret_cast<__m128i*>(d + i);
-        _mm_storeu_si128(p, _mm_subs_epu8(_mm_adds_epu8(_mm_loadu_si128(p), upv), downv));
-    }
-#endif
-    for (; i < n; ++i) {
-        const int alpha = std::clamp(static_cast<int>(d[i] >> kAlphaShift) + up - down, 0, 255);
-        d[i] = (d[i] & kColorMask) | (static_cast<uint32_t>(alpha) << kAlphaShift);
-    }
-}
-
-void CopyRow(const uint32_t* __restrict s, uint32_t* __restrict d, int n) {
-    std::memcpy(d, s, static_cast<std::size_t>(n) * sizeof(uint32_t));
-}
-
-void BlendRow(const uint32_t* __restrict s, uint32_t* __restrict d, int n) {
-    int i = 0;
-#if defined(__SSE2__)
-    // Two pixels per 16-bit half: t = S' x a + D x (255 - a) + 128 with S'
-    // the source whose alpha byte reads 255, then (t x 257) >> 16, which is
-    // Div255 with the 128 already added.
-    const __m128i zero = _mm_setzero_si128();
-    const __m128i c255 = _mm_set1_epi16(255);
-    const __m128i c128 = _mm_set1_epi16(128);
-    const __m128i c257 = _mm_set1_epi16(257);
-    const __m128i opaque = _mm_set_epi16(255, 0, 0, 0, 255, 0, 0, 0);
-    for (; i + 4 <= n; i += 4) {
-        const __m128i sv = _mm_loadu_si128(reinterpret_cast<const __m128i*>(s + i));
-        const __m128i dv = _mm_loadu_si128(reinterpret_cast<const __m128i*>(d + i));
-        __m128i half[2];
-        for (int h = 0; h < 2; ++h) {
-            const __m128i s16 = h ? _mm_unpackhi_epi8(sv, zero) : _mm_unpacklo_epi8(sv, zero);
-            const __m128i d16 = h ? _mm_unpackhi_epi8(dv, zero) : _mm_unpacklo_epi8(dv, zero);
-            const __m128i a = _mm_shufflehi_epi16(_mm_shufflelo_epi16(s16, 0xFF), 0xFF);
-            const __m128i t =
-                _mm_add_epi16(_mm_add_epi16(_mm_mullo_epi16(_mm_or_si128(s16, opaque), a),
-                                            _mm_mullo_epi16(d16, _mm_sub_epi16(c255, a))),
-                              c128);
-            half[h] = _mm_mulhi_epu16(t, c257);
-        }
-        _mm_storeu_si128(reinterpret_cast<__m128i*>(d + i), _mm_packus_epi16(half[0], half[1]));
-    }
-#endif
-    for (; i < n; ++i)
-        d[i] = BlendPixel(s[i], d[i]);
-}
-
 // One period of the source row starting at `phase`, then the row doubles
 // itself: every copy is a whole number of periods, so the pattern holds.
 void TileRow(const uint32_t* __restrict s, int period, int phase, uint32_t* __restrict d, int n) {
@@ -128,38 +75,6 @@ Rect Bounds(const Surface& s) {
     return Rect{0, 0, s.width(), s.height()};
 }
 
-// The shared body of stretch and scale_blend, after locking and mapping.
-void ScaleRows(const SurfaceLock& source, const SurfaceLock& destination, AxisWalk columns,
-               AxisWalk rows, bool blend) {
-    const int first_column = columns.first;
-    const ColumnReader reader(columns);
-    const int n = reader.width();
-    enum class Kind { kCopy, kSkip, kBlend };
-    // What a destination row receives depends only on its source row, so
-    // consecutive rows that read the same one (enlarging) share the work.
-    const uint32_t* line = nullptr;
-    Kind kind = Kind::kCopy;
-    int64_t line_source = -1;
-    for (int y = rows.first; y < rows.last; ++y, rows.advance()) {
-        if (rows.source != line_source) {
-            line_source = rows.source;
-            line = reader.Line(source.row(static_cast<int>(rows.source)));
-            kind = Kind::kCopy;
-            if (blend) {
-                // Alpha 255 copies and alpha 0 keeps the destination exactly,
-                // so whole rows of either need no arithmetic.
-                const AlphaRange alpha = RangeOfAlpha(line, n);
-                kind = alpha.low == 255 ? Kind::kCopy : alpha.high == 0 ? Kind::kSkip : Kind::kBlend;
-            }
-        }
-        uint32_t* out = destination.row(y) + first_column;
-        if (kind == Kind::kCopy)
-            CopyRow(line, out, n);
-        else if (kind == Kind::kBlend)
-            BlendRow(line, out, n);
-    }
-}
-
 bool Scale(Surface& source, const Rect& source_rect, Surface& destination,
            const Rect& destination_rect, bool blend) {
     if (&source == &destination)
@@ -170,14 +85,25 @@ bool Scale(Surface& source, const Rect& source_rect, Surface& destination,
     SurfaceLock dst(destination);
     if (!dst)
         return false;
-    const AxisWalk columns =
-        MapAxis(source_rect.left, source_rect.right, source.width(), destination_rect.left,
-                destination_rect.right, destination.width());
-    const AxisWalk rows =
-        MapAxis(source_rect.top, source_rect.bottom, source.height(), destination_rect.top,
-                destination_rect.bottom, destination.height());
-    if (!columns.empty() && !rows.empty())
-        ScaleRows(src, dst, columns, rows, blend);
+    const ScaleWalk walk = MapRects(source, source_rect, destination, destination_rect);
+    if (walk.empty())
+        return true;
+    enum class Kind { kCopy, kSkip, kBlend };
+    const auto classify = [blend](const uint32_t* line, int n) {
+        if (!blend)
+            return Kind::kCopy;
+        // Alpha 255 copies and alpha 0 keeps the destination exactly, so
+        // whole rows of either need no arithmetic.
+        const AlphaRange alpha = RangeOfAlpha(line, n);
+        return alpha.low == 255 ? Kind::kCopy : alpha.high == 0 ? Kind::kSkip : Kind::kBlend;
+    };
+    const auto write = [](Kind kind, const uint32_t* line, uint32_t* out, int n) {
+        if (kind == Kind::kCopy)
+            CopyRow(line, out, n);
+        else if (kind == Kind::kBlend)
+            BlendRow(line, out, n);
+    };
+    ScaleRows(src, dst, walk, classify, write);
     return true;
 }
 
@@ -231,10 +157,9 @@ bool shift_alpha(Surface& surface, double v) {
     SurfaceLock lock(surface);
     if (!lock)
         return false;
-    const int up = std::clamp(amount, 0, 255);
-    const int down = std::clamp(-amount, 0, 255);
+    const int delta = std::clamp(amount, -255, 255);
     for (int y = 0; y < surface.height(); ++y)
-        AddAlphaRow(lock.row(y), surface.width(), up, down);
+        AddAlphaRow(lock.row(y), surface.width(), delta);
     return true;
 }
 

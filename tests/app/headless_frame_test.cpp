@@ -9,8 +9,7 @@
 #include <memory>
 #include <string>
 
-#include "../platform/program_run.h"
-#include "../platform/scratch_folder.h"
+#include "../headless_command.h"
 #include "../project/project_builder.h"
 #include "project/clip.h"
 #include "project/clip_header.h"
@@ -23,9 +22,9 @@
 namespace vellum {
 namespace {
 
+using testing_support::FailingCommand;
 using testing_support::ProgramRun;
 using testing_support::RunProgram;
-using testing_support::ScratchFolder;
 
 void SetRect(VarItem& item, int first_id, double l, double t, double r, double b) {
     for (const auto& [id, v] :
@@ -62,15 +61,7 @@ void SaveProject(const std::string& path) {
     ASSERT_TRUE(test::SaveToFile(root, path));
 }
 
-class FrameCommand : public ::testing::Test {
-protected:
-    void SetUp() override {
-        project_ = folder_ / "show.vpr";
-        SaveProject(project_);
-    }
-    ScratchFolder folder_;
-    std::string project_;
-};
+using FrameCommand = testing_support::HeadlessCommandTest<SaveProject>;
 
 TEST_F(FrameCommand, RendersTheProjectAtTheGivenTime) {
     const std::string out = folder_ / "frame.bmp";
@@ -116,11 +107,7 @@ TEST_F(FrameCommand, FailuresAreOneClearLine) {
     const std::string kept = folder_ / "kept.bmp";
     testing_support::WriteText(kept, "old picture");
     testing_support::WriteText(folder_ / "garbage.vpr", "not a project at all");
-    const struct {
-        std::string arguments;
-        int exit_code;
-        const char* says;
-    } cases[] = {
+    const FailingCommand cases[] = {
         {"--frame " + (folder_ / "missing.vpr") + " --at 1 -o " + kept, 1, "cannot open project"},
         {"--frame " + (folder_ / "garbage.vpr") + " --at 1 -o " + kept, 1, "cannot read project"},
         {"--frame " + project_ + " --at 4.001 -o " + kept, 1, "outside"},
@@ -131,13 +118,8 @@ TEST_F(FrameCommand, FailuresAreOneClearLine) {
         {"--frame " + project_ + " --at 1", 2, "-o FILE.bmp is missing"},
         {"--frame --at 1 -o " + kept, 2, "needs a project"},
     };
-    for (const auto& c : cases) {
-        const ProgramRun run = RunProgram(c.arguments);
-        EXPECT_EQ(run.exit_code, c.exit_code) << c.arguments << "\n" << run.output;
-        EXPECT_NE(run.output.find(c.says), std::string::npos) << run.output;
-        EXPECT_EQ(std::count(run.output.begin(), run.output.end(), '\n'), 1) << run.output;
-        EXPECT_EQ(run.output.rfind("vellum: ", 0), 0u) << run.output;
-    }
+    for (const FailingCommand& c : cases)
+        testing_support::ExpectOneLineFailure(c);
     EXPECT_EQ(testing_support::ReadText(kept), "old picture");
 }
 

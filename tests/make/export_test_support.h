@@ -1,7 +1,7 @@
 #pragma once
-// Playing the host of an export plug-in: a make loop with the same frame
-// times and sound slices as the program's, over a moving gradient and a sine
-// tone, and a folder for the output.
+// Playing the host of an export plug-in: a make loop with the program's own
+// frame count, frame times and sound slices, over a moving gradient and a
+// sine tone, and a folder for the output.
 
 #include <gtest/gtest.h>
 
@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "make/export_job.h"
+#include "make/make_job.h"
 #include "plugin/plugin_loader.h"
 #include "platform/surface.h"
 
@@ -100,14 +101,13 @@ inline MakeResult RunMake(ExportPlugin& plugin, const MakeSpec& setup) {
         return result;
     GiveExportMetaTexts(plugin, setup.meta);
     result.began = ExportBegin(plugin, nullptr);
-    const int frames = static_cast<int>(setup.fps * setup.length_ms / 1000.0);
+    const int frames = MakeFrameCount(setup.fps, setup.length_ms);
     auto surface = setup.video ? Surface::Create(setup.width, setup.height) : nullptr;
     std::vector<std::int16_t> slice;
     long sample = 0;
     for (int i = 0; result.began && i < frames; ++i) {
-        const auto length = static_cast<std::int64_t>(setup.length_ms);
-        const int t0 = setup.start_ms + static_cast<int>(length * i / frames);
-        const int t1 = setup.start_ms + static_cast<int>(length * (i + 1) / frames);
+        const int t0 = MakeFrameTime(setup.start_ms, setup.length_ms, frames, i);
+        const int t1 = MakeFrameTime(setup.start_ms, setup.length_ms, frames, i + 1);
         if (surface) {
             PaintGradient(*surface, i, setup.textured);
             SurfaceLock lock(*surface);
@@ -115,7 +115,7 @@ inline MakeResult RunMake(ExportPlugin& plugin, const MakeSpec& setup) {
                 ++result.failed_writes;
         }
         if (setup.audio) {
-            const int bytes = ((t1 - t0) * kMakeSampleRate / 1000) * kMakeBytesPerFrame;
+            const int bytes = MakeAudioBytes(t0, t1);
             slice.resize(static_cast<std::size_t>(bytes / 2));
             for (std::size_t k = 0; k < slice.size(); k += 2)
                 slice[k] = slice[k + 1] = ToneSample(sample++);

@@ -16,8 +16,7 @@
 #include <thread>
 #include <vector>
 
-#include "../platform/program_run.h"
-#include "../platform/scratch_folder.h"
+#include "../headless_command.h"
 #include "../project/project_builder.h"
 #include "project/clip.h"
 #include "media_probe.h"
@@ -28,13 +27,13 @@
 namespace vellum {
 namespace {
 
+using testing_support::FailingCommand;
 using testing_support::ProgramRun;
 using testing_support::RunProgram;
-using testing_support::ScratchFolder;
 
-// 320 x 240 at 15 fps, 2 s (or `length_ms`): a gradient, and a text clip
-// from 0.5 s on.
-void SaveProject(const std::string& path, int length_ms = 2000) {
+// 320 x 240 at 15 fps, `length_ms` long: a gradient, and a text clip from
+// 0.5 s on.
+void SaveProjectOfLength(const std::string& path, int length_ms) {
     Clip root(nullptr, nullptr, nullptr);
     ASSERT_TRUE(SetVideoFormat(root, 82));
     root.SetRange(0, length_ms);
@@ -50,15 +49,12 @@ void SaveProject(const std::string& path, int length_ms = 2000) {
     ASSERT_TRUE(test::SaveToFile(root, path));
 }
 
-class MakeCommand : public ::testing::Test {
-protected:
-    void SetUp() override {
-        project_ = folder_ / "show.vpr";
-        SaveProject(project_);
-    }
-    ScratchFolder folder_;
-    std::string project_;
-};
+// The same, 2 s long.
+void SaveProject(const std::string& path) {
+    SaveProjectOfLength(path, 2000);
+}
+
+using MakeCommand = testing_support::HeadlessCommandTest<SaveProject>;
 
 TEST_F(MakeCommand, MakesAMovieOfTheRangeOverAnOldFile) {
     const std::string out = folder_ / "show.webm";
@@ -98,11 +94,7 @@ TEST_F(MakeCommand, FailuresAreOneClearLine) {
     const std::string kept = folder_ / "kept.mp4";
     testing_support::WriteText(kept, "old file");
     testing_support::WriteText(folder_ / "garbage.vpr", "not a project at all");
-    const struct {
-        std::string arguments;
-        int exit_code;
-        const char* says;
-    } cases[] = {
+    const FailingCommand cases[] = {
         {"--make " + (folder_ / "missing.vpr") + " -o " + kept, 1, "cannot open project"},
         {"--make " + (folder_ / "garbage.vpr") + " -o " + kept, 1, "cannot read project"},
         {"--make " + project_ + " -o " + kept + " --from 1 --to 9", 1, "outside the project"},
@@ -115,13 +107,8 @@ TEST_F(MakeCommand, FailuresAreOneClearLine) {
         {"--make " + project_, 2, "-o OUT is missing"},
         {"--make -o " + kept, 2, "needs a project"},
     };
-    for (const auto& c : cases) {
-        const ProgramRun run = RunProgram(c.arguments);
-        EXPECT_EQ(run.exit_code, c.exit_code) << c.arguments << "\n" << run.output;
-        EXPECT_NE(run.output.find(c.says), std::string::npos) << c.arguments << "\n" << run.output;
-        EXPECT_EQ(std::count(run.output.begin(), run.output.end(), '\n'), 1) << run.output;
-        EXPECT_EQ(run.output.rfind("vellum: ", 0), 0u) << run.output;
-    }
+    for (const FailingCommand& c : cases)
+        testing_support::ExpectOneLineFailure(c);
     EXPECT_EQ(testing_support::ReadText(kept), "old file");
 }
 
@@ -156,7 +143,7 @@ TEST(MakeArguments, OrderAndMistakes) {
 // stops, the old output stays as it was and nothing half written is left.
 TEST_F(MakeCommand, AnInterruptedMakeLeavesTheOldFileAndNothingElse) {
     const std::string project = folder_ / "long.vpr";
-    SaveProject(project, 600000); // ten minutes: far longer than the test waits
+    SaveProjectOfLength(project, 600000); // ten minutes: far longer than the test waits
     for (const int signal_number : {SIGINT, SIGTERM}) {
         SCOPED_TRACE(signal_number == SIGINT ? "SIGINT" : "SIGTERM");
         const std::string out = folder_ / "long.mp4";

@@ -12,7 +12,6 @@
 // own.
 
 #include <algorithm>
-#include <atomic>
 #include <cstring>
 #include <map>
 #include <memory>
@@ -21,6 +20,7 @@
 #include <vector>
 
 #include "../build_engine.h"
+#include "counted_objects.h"
 #include "plugin/plugin_interface.h"
 #include "media_writer.h"
 
@@ -77,39 +77,10 @@ constexpr QualitySettings kQualities[] = {
 
 // --- Reference counting --------------------------------------------------------
 
-// A heap object of its own with one reference at birth.
-template <class Interface> class Counted : public Interface {
-public:
-    std::uint32_t AddRef() override { return ++references_; }
-    std::uint32_t Release() override {
-        const std::uint32_t left = --references_;
-        if (left == 0)
-            delete this;
-        return left;
-    }
-
-protected:
-    virtual ~Counted() = default;
-
-private:
-    std::atomic<std::uint32_t> references_{1};
-};
-
 class Engine;
 
 // A part living inside the engine: its references are the engine's.
-template <class Interface> class Part : public Interface {
-public:
-    explicit Part(Engine& engine) : engine_(engine) {}
-    std::uint32_t AddRef() override;
-    std::uint32_t Release() override;
-
-protected:
-    Engine& engine() { return engine_; }
-
-private:
-    Engine& engine_;
-};
+template <class Interface> using Part = PartOf<Engine, Interface>;
 
 template <class I> Result Answer(I* object, void** out) {
     object->AddRef();
@@ -220,7 +191,7 @@ constexpr const char* kPinMime[kPinCount] = {kMimeAudio, kMimeVideo, kMimeEvent,
 
 class AudioProperties final : public Part<AudioPinProperties> {
 public:
-    using Part::Part;
+    using PartOf::PartOf;
     Result QueryInterface(const Guid& iid, void** out) override {
         return AnswerOwn<AudioPinProperties>(this, iid, &kIidAudioPinProperties, out);
     }
@@ -238,7 +209,7 @@ public:
 
 class VideoProperties final : public Part<VideoPinProperties> {
 public:
-    using Part::Part;
+    using PartOf::PartOf;
     Result QueryInterface(const Guid& iid, void** out) override {
         return AnswerOwn<VideoPinProperties>(this, iid, &kIidVideoPinProperties, out);
     }
@@ -278,7 +249,7 @@ public:
 
 class Pin final : public Part<InputPin> {
 public:
-    Pin(Engine& engine, PinKind kind) : Part(engine), kind_(kind) {}
+    Pin(Engine& engine, PinKind kind) : PartOf(engine), kind_(kind) {}
     Result QueryInterface(const Guid& iid, void** out) override {
         return AnswerOwn<InputPin>(this, iid, &kIidInputPin, out);
     }
@@ -298,7 +269,7 @@ private:
 
 class Clip final : public Part<ClipProperties> {
 public:
-    using Part::Part;
+    using PartOf::PartOf;
     Result QueryInterface(const Guid& iid, void** out) override {
         return AnswerOwn<ClipProperties>(this, iid, nullptr, out);
     }
@@ -330,7 +301,7 @@ private:
 
 class Targets final : public Part<TargetSettings> {
 public:
-    using Part::Part;
+    using PartOf::PartOf;
     Result QueryInterface(const Guid& iid, void** out) override {
         return AnswerOwn<TargetSettings>(this, iid, &kIidTargetSettings, out);
     }
@@ -377,7 +348,7 @@ public:
 
 class Properties final : public Part<PropertySet> {
 public:
-    using Part::Part;
+    using PartOf::PartOf;
     Result QueryInterface(const Guid& iid, void** out) override {
         return AnswerOwn<PropertySet>(this, iid, nullptr, out);
     }
@@ -399,7 +370,7 @@ public:
 
 // --- The engine ----------------------------------------------------------------
 
-class Engine final : public BuildEngine, public ClassFactory, public MetaInfo {
+class Engine final : public Counted<BuildEngine, ClassFactory, MetaInfo> {
 public:
     Engine()
         : pins_{Pin(*this, kAudioPin), Pin(*this, kVideoPin), Pin(*this, kEventPin),
@@ -420,14 +391,6 @@ public:
             return Answer(static_cast<MetaInfo*>(this), out);
         return kNoInterface;
     }
-    std::uint32_t AddRef() override { return ++references_; }
-    std::uint32_t Release() override {
-        const std::uint32_t left = --references_;
-        if (left == 0)
-            delete this;
-        return left;
-    }
-
     // --- BuildEngine ---
     Result GetPinEnumerator(PinEnumerator** pins) override {
         if (!pins)
@@ -507,9 +470,8 @@ public:
     Result Encode(PinKind kind, const SampleObject& sample);
 
 private:
-    ~Engine() = default;
+    ~Engine() override = default;
 
-    std::atomic<std::uint32_t> references_{1};
     Pin pins_[kPinCount];
     AudioProperties audio_properties_;
     VideoProperties video_properties_;
@@ -519,13 +481,6 @@ private:
     bool enabled_[kPinCount] = {};
     std::unique_ptr<MediaWriter> writer_;
 };
-
-template <class I> std::uint32_t Part<I>::AddRef() {
-    return engine_.AddRef();
-}
-template <class I> std::uint32_t Part<I>::Release() {
-    return engine_.Release();
-}
 
 PinWalk::PinWalk(Engine& engine) : engine_(engine) {
     engine_.AddRef();
@@ -549,7 +504,7 @@ Result Pin::GetPinProperties(Unknown** properties) {
     if (!properties)
         return kInvalidArgument;
     *properties = nullptr;
-    Unknown* mine = engine().PropertiesOf(kind_);
+    Unknown* mine = owner().PropertiesOf(kind_);
     return mine ? Answer(mine, reinterpret_cast<void**>(properties)) : kNotImplemented;
 }
 
@@ -557,7 +512,7 @@ Result Pin::Encode(MediaSample* sample) {
     if (!sample)
         return kInvalidArgument;
     // Samples come only from our own class factory.
-    return engine().Encode(kind_, static_cast<const SampleObject&>(*sample));
+    return owner().Encode(kind_, static_cast<const SampleObject&>(*sample));
 }
 
 Result Engine::PrepareToEncode() {

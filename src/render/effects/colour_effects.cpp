@@ -1,11 +1,8 @@
 #include "render/effects/colour_effects.h"
 
 #include "render/effects/effect_pixels.h"
+#include "render/row_kernels.h"
 #include "variables/registrations.h"
-
-#if defined(__SSE2__)
-#include <emmintrin.h>
-#endif
 
 namespace vellum::fx {
 
@@ -83,25 +80,6 @@ bool AdjusterEffect::Process(const EffectFrame& frame) {
 
 // --- Opacity -------------------------------------------------------------------
 
-void OpacityRow(uint32_t* __restrict row, int n, int delta) {
-    const int up = delta > 0 ? delta : 0;
-    const int down = delta < 0 ? -delta : 0;
-    int i = 0;
-#if defined(__SSE2__)
-    // Saturating byte arithmetic on the alpha lanes only: the colour lanes of
-    // both operands are 0.
-    const __m128i upv = _mm_set1_epi32(static_cast<int>(static_cast<uint32_t>(up) << kAlphaShift));
-    const __m128i downv =
-        _mm_set1_epi32(static_cast<int>(static_cast<uint32_t>(down) << kAlphaShift));
-    for (; i + 4 <= n; i += 4) {
-        auto* p = reinterpret_cast<__m128i*>(row + i);
-        _mm_storeu_si128(p, _mm_subs_epu8(_mm_adds_epu8(_mm_loadu_si128(p), upv), downv));
-    }
-#endif
-    for (; i < n; ++i)
-        row[i] = WithAlpha(row[i], ClampByte(Alpha(row[i]) + up - down));
-}
-
 OpacityEffect::OpacityEffect(const EffectContext& context) : VideoEffect(context) {
     variables().register_variable(kEffectVarsHeading);
     variables().register_variable(kOpacity);
@@ -113,7 +91,7 @@ bool OpacityEffect::Process(const EffectFrame& frame) {
         return true;
     const Rect& r = frame.rect;
     for (int y = r.top; y < r.bottom; ++y)
-        OpacityRow(frame.destination_row(y) + r.left, r.width(), delta);
+        AddAlphaRow(frame.destination_row(y) + r.left, r.width(), delta);
     return true;
 }
 

@@ -36,11 +36,6 @@ void AdjustRow(uint32_t* row, int n, const Adjustment& a);
 // bytes cross-fade from the pixel to its adjusted self by m; the alpha stays.
 void MaskedAdjustRow(const uint32_t* mask, uint32_t* row, int n, const Adjustment& a);
 
-// --- Opacity -------------------------------------------------------------------
-
-// Alpha + delta limited to 0..255, delta in -255..255.
-void OpacityRow(uint32_t* row, int n, int delta);
-
 // --- Mapper --------------------------------------------------------------------
 
 // One transfer table per byte position: blue, green, red, alpha.

@@ -17,6 +17,7 @@
 
 #include "plugin/plugin_interface.h"
 #include "streamout/build_engine.h"
+#include "streamout/engine/counted_objects.h"
 
 using namespace vellum::buildengine;
 
@@ -42,37 +43,11 @@ class Engine;
 
 // Every object counts its references into the global tally; objects inside
 // the engine share its count.
-template <class I> class Counted : public I {
-public:
-    std::uint32_t AddRef() override {
-        ++g_references;
-        return ++count_;
-    }
-    std::uint32_t Release() override {
-        --g_references;
-        const std::uint32_t left = --count_;
-        if (left == 0)
-            delete this;
-        return left;
-    }
-    Counted() { ++g_references; }
-
-protected:
-    virtual ~Counted() = default;
-
-private:
-    std::uint32_t count_ = 1;
+struct GlobalTally {
+    static void Change(int references) { g_references += references; }
 };
-
-template <class I> class Part : public I {
-public:
-    explicit Part(Engine& engine) : engine_(engine) {}
-    std::uint32_t AddRef() override;
-    std::uint32_t Release() override;
-
-protected:
-    Engine& engine_;
-};
+template <class... I> using Tallied = TalliedObject<GlobalTally, I...>;
+template <class I> using Part = PartOf<Engine, I>;
 
 template <class I> Result Give(I* object, void** out) {
     object->AddRef();
@@ -88,7 +63,7 @@ template <class I> Result Give(I* object, void** out) {
         return kNoInterface;                                                                       \
     }
 
-class BufferObject final : public Counted<Buffer> {
+class BufferObject final : public Tallied<Buffer> {
 public:
     ANSWER_QUERY(Buffer, kClsidBuffer)
     Result Get(std::uint8_t** data, std::uint32_t* size) override {
@@ -109,7 +84,7 @@ public:
     std::vector<std::uint8_t> bytes;
 };
 
-class SampleObject final : public Counted<MediaSample> {
+class SampleObject final : public Tallied<MediaSample> {
 public:
     ANSWER_QUERY(MediaSample, kIidMediaSample)
     Result SetBuffer(const std::uint8_t* d, std::uint32_t s, std::uint32_t t,
@@ -131,7 +106,7 @@ constexpr const char* kPinNames[] = {"audio", "video", "event", "imagemap"};
 
 class AudioProps final : public Part<AudioPinProperties> {
 public:
-    using Part::Part;
+    using PartOf::PartOf;
     ANSWER_QUERY(AudioPinProperties, kIidAudioPinProperties)
     std::uint32_t GetSampleRate() override { return 0; }
     Result SetSampleRate(std::uint32_t v) override {
@@ -149,7 +124,7 @@ public:
 
 class VideoProps final : public Part<VideoPinProperties> {
 public:
-    using Part::Part;
+    using PartOf::PartOf;
     ANSWER_QUERY(VideoPinProperties, kIidVideoPinProperties)
     Result GetFrameSize(std::uint32_t*, std::uint32_t*) override { return kNotImplemented; }
     Result SetFrameSize(std::uint32_t w, std::uint32_t h) override {
@@ -172,7 +147,7 @@ public:
 
 class Pin final : public Part<InputPin> {
 public:
-    Pin(Engine& engine, int kind) : Part(engine), kind_(kind) {}
+    Pin(Engine& engine, int kind) : PartOf(engine), kind_(kind) {}
     ANSWER_QUERY(InputPin, kIidInputPin)
     Result GetOutputMimeType(char* text, std::uint32_t capacity) override {
         if (capacity <= std::strlen(kMimes[kind_]))
@@ -196,7 +171,7 @@ private:
 
 class Clip final : public Part<ClipProperties> {
 public:
-    using Part::Part;
+    using PartOf::PartOf;
     ANSWER_QUERY(ClipProperties, kIidUnknown)
 #define CLIP_FLAG(slot, name)                                                                      \
     Result name(std::int32_t v) override {                                                         \
@@ -222,7 +197,7 @@ public:
 
 class Targets final : public Part<TargetSettings> {
 public:
-    using Part::Part;
+    using PartOf::PartOf;
     ANSWER_QUERY(TargetSettings, kIidTargetSettings)
     Result AddTargetAudience(std::int32_t v) override {
         return Record("targets.3 AddTargetAudience " + std::to_string(v), "AddTargetAudience");
@@ -240,7 +215,7 @@ public:
 
 class Properties final : public Part<PropertySet> {
 public:
-    using Part::Part;
+    using PartOf::PartOf;
     ANSWER_QUERY(PropertySet, kIidUnknown)
     Result SetPropertyText(const char* name, Buffer* value) override {
         const auto* bytes = reinterpret_cast<const char*>(value->GetBuffer());
@@ -252,13 +227,11 @@ public:
 
 class PinWalk;
 
-class Engine final : public BuildEngine, public ClassFactory, public MetaInfo {
+class Engine final : public Tallied<BuildEngine, ClassFactory, MetaInfo> {
 public:
     Engine()
         : pins_{Pin(*this, 0), Pin(*this, 1), Pin(*this, 2), Pin(*this, 3)}, audio_(*this),
-          video_(*this), clip_(*this), targets_(*this), properties_(*this) {
-        ++g_references;
-    }
+          video_(*this), clip_(*this), targets_(*this), properties_(*this) {}
 
     Result QueryInterface(const Guid& iid, void** out) override {
         *out = nullptr;
@@ -274,18 +247,6 @@ public:
                        : kNoInterface;
         return kNoInterface;
     }
-    std::uint32_t AddRef() override {
-        ++g_references;
-        return ++count_;
-    }
-    std::uint32_t Release() override {
-        --g_references;
-        const std::uint32_t left = --count_;
-        if (left == 0)
-            delete this;
-        return left;
-    }
-
     Result GetPinEnumerator(PinEnumerator** pins) override;
     Result GetClipProperties(ClipProperties** properties) override {
         if (Record("engine.4 GetClipProperties", "GetClipProperties") != kOk)
@@ -343,8 +304,7 @@ public:
     }
 
 private:
-    ~Engine() = default;
-    std::uint32_t count_ = 1;
+    ~Engine() override = default;
     Pin pins_[4];
     AudioProps audio_;
     VideoProps video_;
@@ -353,14 +313,7 @@ private:
     Properties properties_;
 };
 
-template <class I> std::uint32_t Part<I>::AddRef() {
-    return engine_.AddRef();
-}
-template <class I> std::uint32_t Part<I>::Release() {
-    return engine_.Release();
-}
-
-class PinWalk final : public Counted<PinEnumerator> {
+class PinWalk final : public Tallied<PinEnumerator> {
 public:
     explicit PinWalk(Engine& engine) : engine_(engine) { engine_.AddRef(); }
     ~PinWalk() override { engine_.Release(); }
@@ -400,7 +353,7 @@ Result Engine::GetPinEnumerator(PinEnumerator** pins) {
 
 Result Pin::GetPinProperties(Unknown** properties) {
     Record(std::string(kPinNames[kind_]) + ".4 GetPinProperties", "GetPinProperties");
-    Unknown* mine = engine_.PropertiesOf(kind_);
+    Unknown* mine = owner().PropertiesOf(kind_);
     return mine ? Give(mine, reinterpret_cast<void**>(properties)) : kNotImplemented;
 }
 
