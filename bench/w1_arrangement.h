@@ -12,7 +12,7 @@
 #include "project/clip.h"
 #include "project/clip_header.h"
 #include "project/clip_model.h"
-#include "project/effect_factory.h"
+#include "project/item_factories.h"
 #include "render/effect.h"
 #include "render/effect_factory.h"
 #include "compose/compositor.h"
@@ -23,13 +23,6 @@ inline constexpr int kW1Width = 720;
 inline constexpr int kW1Height = 576;
 inline constexpr int kW1LengthMs = 10000;
 inline constexpr int kW1Fps = 25;
-
-inline void SetW1Rect(VarItem& item, int first_id, double l, double t, double r, double b) {
-    item.variables().set_value(first_id, 0, l);
-    item.variables().set_value(first_id + 1, 0, t);
-    item.variables().set_value(first_id + 2, 0, r);
-    item.variables().set_value(first_id + 3, 0, b);
-}
 
 inline void SetUpW1Root(Clip& root, int length_ms = kW1LengthMs) {
     constexpr int kPalFormat = 320; // 720 x 576
@@ -46,10 +39,10 @@ inline void ArrangeW1(Clip& background, Clip& half, Clip& keyed, int length_ms =
     for (Clip* clip : {&background, &half, &keyed})
         clip->SetRange(0, length_ms);
 
-    SetW1Rect(half, kVarDestinationLeft, 0, 0, 0.5, 0.5);
+    SetDestinationRect(half, 0, {0, 0, 0.5, 0.5});
     half.variables().set_value(kVarPreEffectOpacity, 0, -0.5); // alpha 255 - 128
 
-    SetW1Rect(keyed, kVarDestinationLeft, 0.5, 0.5, 1, 1);
+    SetDestinationRect(keyed, 0, {0.5, 0.5, 1, 1});
     std::unique_ptr<VarItem> key = CreateVideoEffect(effect_type::kRgbKey, keyed);
     VariableTable& k = key->variables();
     k.set_value(kVarKeyRed, 0, 0);

@@ -21,11 +21,12 @@ namespace vellum {
 class Clip;
 class Surface;
 
-// The roles of an arrangement's picture surfaces.
+// The roles of an arrangement's picture surfaces. The two scratch pictures
+// take turns as the source and the result of a clip's effects.
 inline constexpr int kPictureOutput = 0;
 inline constexpr int kPictureSelection = 1;
-inline constexpr int kPictureWorkP = 2;
-inline constexpr int kPictureWorkQ = 3;
+inline constexpr int kPictureScratchA = 2;
+inline constexpr int kPictureScratchB = 3;
 inline constexpr int kPictureComposition = 4;
 inline constexpr int kPictureSurfaceCount = 6;
 

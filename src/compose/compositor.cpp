@@ -17,7 +17,7 @@
 #include "project/clip_model.h"
 #include "project/project_file.h"
 #include "render/compose_ops.h"
-#include "render/generated.h"
+#include "render/generators.h"
 #include "render/pixel_ops.h"
 #include "project/generator_item.h"
 
@@ -102,8 +102,8 @@ struct ArrangementPass {
     CompositeCache* cache = nullptr;
     Surface* output = nullptr;
     Surface* composition = nullptr;
-    Surface* work_p = nullptr;
-    Surface* work_q = nullptr;
+    Surface* scratch_a = nullptr;
+    Surface* scratch_b = nullptr;
     Surface* selection = nullptr;
     Rect output_rect;
     // The composition is cleared before anything is drawn on it, unless the
@@ -119,8 +119,8 @@ bool Prepare(const Clip& arrangement, CompositeCache& cache, ArrangementPass& pa
         return false;
     pass.output = cache.picture(arrangement, kPictureOutput);
     pass.composition = cache.picture(arrangement, kPictureComposition);
-    pass.work_p = cache.picture(arrangement, kPictureWorkP);
-    pass.work_q = cache.picture(arrangement, kPictureWorkQ);
+    pass.scratch_a = cache.picture(arrangement, kPictureScratchA);
+    pass.scratch_b = cache.picture(arrangement, kPictureScratchB);
     pass.selection = cache.picture(arrangement, kPictureSelection);
     if (!pass.output || !pass.composition)
         return false;
@@ -262,8 +262,10 @@ bool DrawWithEffects(const Clip& clip, int t, ArrangementPass& pass,
                      const CompositeOptions& options, bool selected, Surface& frame,
                      const NormalizedRect& s,
                      const NormalizedRect& d, int alpha_shift) {
-    Surface* p = pass.work_p;
-    Surface* q = pass.work_q;
+    // q holds the clip's picture so far; p is where the next effect draws
+    // (the two trade places after each).
+    Surface* p = pass.scratch_a;
+    Surface* q = pass.scratch_b;
     if (!p || !q)
         return false;
     // The source area of the frame, fitted into the output and copied into Q
@@ -392,7 +394,7 @@ void ApplyMasterEffects(const Clip& root, int t, ArrangementPass& pass,
                         const CompositeOptions& options, Surface*& current) {
     const Rect& out = pass.output_rect;
     bool opaque = false;
-    Surface* other = pass.work_q;
+    Surface* other = pass.scratch_b;
     for (int i = 0; i < root.video_effect_count() && other; ++i) {
         auto* effect = dynamic_cast<Effect*>(root.video_effect(i));
         if (!effect || effect->GetID() == kEffectTypeExtraOutput || !effect->is_active(t))

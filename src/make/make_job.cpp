@@ -25,7 +25,7 @@ namespace {
 // The make picture: the output surface is copied here before the plug-in
 // sees it, so a plug-in that keeps the pointer never sees the next frame
 // being drawn over it.
-constexpr int kPictureMake = kPictureWorkQ;
+constexpr int kPictureMake = kPictureScratchB;
 
 void FindContentBelow(const Clip& arrangement, bool* audio, bool* video, int depth) {
     // A project cannot nest deeper than its reader allows; this bounds a

@@ -25,7 +25,7 @@ std::int64_t EndOf(const Clip& clip) {
     return static_cast<std::int64_t>(clip.GetStart()) + clip.GetLength();
 }
 
-// Step 5 of fitting: the view follows the content.
+// The last part of fitting an arrangement: the view follows the content.
 void FitView(Clip& arrangement, bool whole_view, std::int64_t shift) {
     ClipHeader& h = arrangement.header();
     const std::int64_t length = arrangement.GetLength();
@@ -212,6 +212,33 @@ void RegisterArrangementVariables(Clip& clip) {
     table.register_group(kFontVars);
     table.register_group(kShadowVars);
     table.register_group(kClipVars);
+}
+
+namespace {
+
+bool SetRectVariables(VarItem& item, int first_id, int t, const NormalizedRect& r) {
+    VariableTable& v = item.variables();
+    for (int id = first_id; id < first_id + 4; ++id)
+        if (!v.find_by_id(id))
+            return false;
+    bool all = v.set_value(first_id, t, r.left);
+    all = v.set_value(first_id + 1, t, r.top) && all;
+    all = v.set_value(first_id + 2, t, r.right) && all;
+    return v.set_value(first_id + 3, t, r.bottom) && all;
+}
+
+} // namespace
+
+bool SetSourceRect(VarItem& item, int t, const NormalizedRect& r) {
+    return SetRectVariables(item, kSourceRectangleVars[1].id, t, r);
+}
+
+bool SetDestinationRect(VarItem& item, int t, const NormalizedRect& r) {
+    return SetRectVariables(item, kDestinationRectangleVars[1].id, t, r);
+}
+
+bool SetEffectRect(VarItem& effect, int t, const NormalizedRect& r) {
+    return SetRectVariables(effect, kEffectRectangleVars[1].id, t, r);
 }
 
 } // namespace vellum

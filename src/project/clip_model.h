@@ -7,6 +7,7 @@
 // parent's time line and its local time is parent time - start + offset.
 
 #include "item/item.h"
+#include "render/effect.h"
 
 namespace vellum {
 
@@ -61,5 +62,15 @@ int MediaTimeAt(const Clip& clip, int t);
 void RegisterMediaClipVariables(Clip& clip, bool with_time_mapper);
 // Rectangles, colours, font and shadow, the clip variables with the mapper.
 void RegisterArrangementVariables(Clip& clip);
+
+// Placement, as a key frame at the owner's time `t` on each of the four
+// variables of a rectangle: the part of a clip's picture that is shown
+// (source), where it goes in the arrangement's output (destination; also an
+// extra output effect's own), and the part of the picture an effect works
+// on. False when the item lacks one of the variables (nothing is changed
+// then) or a value is refused.
+bool SetSourceRect(VarItem& item, int t, const NormalizedRect& r);
+bool SetDestinationRect(VarItem& item, int t, const NormalizedRect& r);
+bool SetEffectRect(VarItem& effect, int t, const NormalizedRect& r);
 
 } // namespace vellum

@@ -3,7 +3,7 @@
 #include "project/clip.h"
 #include "platform/string_table.h"
 #include "project/clip_header.h"
-#include "render/generated.h"
+#include "render/generators.h"
 
 namespace vellum {
 

@@ -1,6 +1,6 @@
 #pragma once
 // The generators that text and gradient clips hold: the clip model's
-// generator factory (see project/effect_factory.h).
+// generator factory (see project/item_factories.h).
 
 #include <memory>
 #include <string_view>

@@ -12,7 +12,7 @@
 #include "platform/text.h"
 #include "project/clip_media.h"
 #include "project/clip_model.h"
-#include "project/effect_factory.h"
+#include "project/item_factories.h"
 #include "project/workspace_settings.h"
 #include "variables/registrations.h"
 

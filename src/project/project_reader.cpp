@@ -10,7 +10,7 @@
 #include "platform/sized_block.h"
 #include "project/clip_media.h"
 #include "project/clip_model.h"
-#include "project/effect_factory.h"
+#include "project/item_factories.h"
 #include "project/open_media.h"
 #include "project/project_file.h"
 #include "render/effect_factory.h"
@@ -69,8 +69,9 @@ std::unique_ptr<ClipHeader> ReadHeader(std::FILE* stream) {
         std::span<const std::uint8_t, kClipHeaderBytes>(image.data(), kClipHeaderBytes)));
 }
 
-// Step 4: what the clip is, by its type.
-Outcome BecomeKind(ReadState& in, int record, Clip& clip, const ClipHeader& work) {
+// What the clip is, by the type its header gives: a generated clip, a sub
+// arrangement, or a media clip whose file is opened now.
+Outcome TakeClipType(ReadState& in, int record, Clip& clip, const ClipHeader& work) {
     const int type = work.clip_type;
     if (type == kClipTypeText || type == kClipTypeGradient) {
         const bool made = CreateGenerator(clip, type);
@@ -121,8 +122,8 @@ bool SkipPluginEffectRecord(std::FILE* stream) {
     return ReadSizedBlock(stream, block) && ReadVariableTable(stream, dropped);
 }
 
-// Steps 8 and 9 for one list.
-Outcome ReadEffects(ReadState& in, int record, Clip& clip, int count, const std::int32_t* types,
+// The effect records of one list (video or audio), in list order.
+Outcome ReadEffectRecords(ReadState& in, int record, Clip& clip, int count, const std::int32_t* types,
                     MakeEffectItem make, EffectAppender append) {
     std::FILE* stream = in.stream;
     // A conforming file never holds more; past that the stream's layout is
@@ -175,8 +176,8 @@ Outcome ReadEffects(ReadState& in, int record, Clip& clip, int count, const std:
 Outcome ReadClip(ReadState& in, Clip& clip, int depth);
 Outcome ReadClipUnderGate(ReadState& in, Clip& clip, int depth);
 
-// Step 10: the children, each a whole record of its own.
-Outcome ReadChildren(ReadState& in, int record, Clip& clip, const ClipHeader& work, int depth) {
+// The children, each a whole record of its own.
+Outcome ReadChildRecords(ReadState& in, int record, Clip& clip, const ClipHeader& work, int depth) {
     const int count = work.child_count;
     if (count < 0 || count > kMaxChildClips) {
         in.Note(record, clip, std::to_string(count) + " clips in one arrangement, more than it holds");
@@ -208,9 +209,9 @@ Outcome ReadChildren(ReadState& in, int record, Clip& clip, const ClipHeader& wo
 }
 
 Outcome ReadBody(ReadState& in, int record, Clip& clip, const ClipHeader& work, int depth) {
-    Outcome outcome = BecomeKind(in, record, clip, work);
+    Outcome outcome = TakeClipType(in, record, clip, work);
 
-    // Step 5: the header once more, keeping where the media was found.
+    // The header once more, keeping where the media was found.
     const bool opened = clip.media() != nullptr;
     const std::string name = HeaderText(clip.header().name);
     const std::string path = HeaderText(clip.header().media_path);
@@ -231,22 +232,23 @@ Outcome ReadBody(ReadState& in, int record, Clip& clip, const ClipHeader& work, 
     clip.RestoreOffset(work.offset);
 
     outcome =
-        Worse(outcome, ReadEffects(in, record, clip, work.video_effect_count,
+        Worse(outcome, ReadEffectRecords(in, record, clip, work.video_effect_count,
                                    work.video_effect_types, CreateVideoEffect,
                                    &Clip::AppendVideoEffect));
     if (outcome == Outcome::kBroken)
         return outcome;
     outcome =
-        Worse(outcome, ReadEffects(in, record, clip, work.audio_effect_count,
+        Worse(outcome, ReadEffectRecords(in, record, clip, work.audio_effect_count,
                                    work.audio_effect_types, CreateAudioEffect,
                                    &Clip::AppendAudioEffect));
     if (outcome == Outcome::kBroken || !clip.is_arrangement())
         return outcome;
-    return Worse(outcome, ReadChildren(in, record, clip, work, depth));
+    return Worse(outcome, ReadChildRecords(in, record, clip, work, depth));
 }
 
-// Steps 10 (its tail) and 11: whatever was read is made whole and shown.
-void Finish(Clip& clip) {
+// Whatever was read is made whole: an arrangement's music time, format and
+// rate, and the envelope view that suits the clip.
+void CompleteClip(Clip& clip) {
     if (clip.is_arrangement()) {
         MusicTimeChange(clip);
         SetVideoFormat(clip, clip.header().video_format);
@@ -292,7 +294,7 @@ Outcome ReadClipUnderGate(ReadState& in, Clip& clip, int depth) {
                                           : "the record is missing or cut short");
         outcome = Outcome::kNoHeader;
     }
-    Finish(clip);
+    CompleteClip(clip);
     return outcome;
 }
 

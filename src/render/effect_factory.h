@@ -96,7 +96,7 @@ std::unique_ptr<Effect> create_video_effect(int type_id, VarItem* owner, AppFram
 std::unique_ptr<Effect> create_audio_effect(int type_id, VarItem* owner, AppFrame* frame,
                                             MediaEngine* engine);
 
-// The same, shaped for the clip's factory registration (project/effect_factory.h).
+// The same, shaped for the clip's factory registration (project/item_factories.h).
 std::unique_ptr<VarItem> MakeVideoEffectItem(int type_id, VarItem& owner, AppFrame* frame,
                                              MediaEngine* engine);
 std::unique_ptr<VarItem> MakeAudioEffectItem(int type_id, VarItem& owner, AppFrame* frame,

@@ -14,7 +14,7 @@
 #include "project/clip.h"
 #include "project/clip_header.h"
 #include "project/clip_model.h"
-#include "project/effect_factory.h"
+#include "project/item_factories.h"
 #include "project/open_media.h"
 #include "render/effect.h"
 #include "render/effect_factory.h"
@@ -25,12 +25,6 @@ namespace {
 using testing_support::FailingCommand;
 using testing_support::ProgramRun;
 using testing_support::RunProgram;
-
-void SetRect(VarItem& item, int first_id, double l, double t, double r, double b) {
-    for (const auto& [id, v] :
-         {std::pair{first_id, l}, {first_id + 1, t}, {first_id + 2, r}, {first_id + 3, b}})
-        ASSERT_TRUE(item.variables().set_value(id, 0, v));
-}
 
 // 320 x 240, 4 s long:
 //   layer 1  a gradient over the whole frame with "Frame Style 1" (grey rings)
@@ -53,7 +47,7 @@ void SaveProject(const std::string& path) {
     ASSERT_TRUE(CreateGenerator(*text, kClipTypeText));
     ASSERT_TRUE(SetHeaderText(text->header().name, "Hello"));
     text->SetRange(1000, 3000);
-    SetRect(*text, 49, 0.5, 0, 1, 1);
+    ASSERT_TRUE(SetDestinationRect(*text, 0, {0.5, 0, 1, 1}));
     // The text's own alpha (only the letters opaque) rather than an opaque box.
     ASSERT_TRUE(text->variables().set_value(554, 0, 0.0));
 

@@ -14,7 +14,7 @@
 #include "project/clip_header.h"
 #include "project/clip_media.h"
 #include "project/clip_model.h"
-#include "project/effect_factory.h"
+#include "project/item_factories.h"
 #include "project/open_media.h"
 #include "render/effect_factory.h"
 #include "render/pixel_ops.h"
@@ -98,13 +98,6 @@ protected:
     static void Set(VarItem& item, int id, double v) {
         ASSERT_TRUE(item.variables().set_value(id, 0, v)) << "variable " << id;
     }
-    static void SetRect(VarItem& item, int first_id, NormalizedRect r) {
-        Set(item, first_id, r.left);
-        Set(item, first_id + 1, r.top);
-        Set(item, first_id + 2, r.right);
-        Set(item, first_id + 3, r.bottom);
-    }
-
     Effect* AddEffect(Clip& clip, int type) {
         std::unique_ptr<VarItem> item = CreateVideoEffect(type, clip);
         auto* effect = dynamic_cast<Effect*>(item.get());
@@ -136,7 +129,7 @@ TEST_F(CompositorTest, DefaultRectanglesFillTheOutputExactly) {
 
 TEST_F(CompositorTest, DestinationLeftOfTheFrameShowsTheRightHalfOnTheLeft) {
     AddPicture(root_, Pattern);
-    SetRect(Child(0), kVarDestinationLeft, {-0.5, 0, 0.5, 1});
+    EXPECT_TRUE(SetDestinationRect(Child(0), 0, {-0.5, 0, 0.5, 1}));
     const Picture out = Render();
     EXPECT_EQ(out.at(0, 0), Pattern(80, 0));
     EXPECT_EQ(out.at(79, 119), Pattern(159, 119));
@@ -168,7 +161,7 @@ TEST_F(CompositorTest, DeeperLayersArePaintedFirst) {
         root_.DestroyClips();
         AddPicture(root_, RedPixel, c.first_layer);
         AddPicture(root_, BluePixel, c.second_layer);
-        SetRect(Child(1), kVarDestinationLeft, {0.25, 0.25, 1, 1});
+        EXPECT_TRUE(SetDestinationRect(Child(1), 0, {0.25, 0.25, 1, 1}));
         const Picture out = Render();
         EXPECT_EQ(out.at(100, 100), c.on_top) << c.first_layer << "/" << c.second_layer;
         EXPECT_EQ(out.at(10, 10), kRed);
@@ -193,7 +186,7 @@ TEST_F(CompositorTest, ClipsOutsideTheirTimeAreNotDrawn) {
 TEST_F(CompositorTest, NothingOfAnEarlierFrameRemains) {
     AddPicture(root_, RedPixel, 1, 0, 1000);
     AddPicture(root_, BluePixel, 0, 0, 5000);
-    SetRect(Child(1), kVarDestinationLeft, {0, 0, 0.5, 0.5});
+    EXPECT_TRUE(SetDestinationRect(Child(1), 0, {0, 0, 0.5, 0.5}));
     EXPECT_EQ(Render(500).at(150, 110), kRed);
     const Picture later = Render(2000);
     EXPECT_EQ(later.at(150, 110), kBlack);
@@ -277,10 +270,10 @@ TEST_F(CompositorTest, EffectsRunOnlyWhenEnabledAndToggledOn) {
 
 TEST_F(CompositorTest, AnEffectWorksInItsOwnRectangleOfTheClip) {
     AddPicture(root_, RedPixel);
-    SetRect(Child(0), kVarDestinationLeft, {0.5, 0, 1, 1});
+    EXPECT_TRUE(SetDestinationRect(Child(0), 0, {0.5, 0, 1, 1}));
     Effect* opacity = AddEffect(Child(0), effect_type::kOpacity);
     Set(*opacity, 104, -1);
-    SetRect(*opacity, kVarEffectLeft, {0, 0, 0.5, 1}); // the clip's left half
+    EXPECT_TRUE(SetEffectRect(*opacity, 0, {0, 0, 0.5, 1})); // the clip's left half
     const Picture out = Render();
     EXPECT_EQ(out.at(90, 60), kBlack);
     EXPECT_EQ(out.at(150, 60), kRed);
@@ -290,7 +283,7 @@ TEST_F(CompositorTest, AnEffectWorksInItsOwnRectangleOfTheClip) {
 // The clip's source rectangle crops the same way with and without effects.
 TEST_F(CompositorTest, CroppedSourceLooksTheSameThroughEffects) {
     AddPicture(root_, Pattern);
-    SetRect(Child(0), kVarSourceLeft, {0.5, 0, 1, 1});
+    EXPECT_TRUE(SetSourceRect(Child(0), 0, {0.5, 0, 1, 1}));
     const Picture plain = Render();
     EXPECT_EQ(plain.at(0, 0), Pattern(80, 0));
     Effect* opacity = AddEffect(Child(0), effect_type::kOpacity); // 0: changes nothing
@@ -303,9 +296,9 @@ TEST_F(CompositorTest, CroppedSourceLooksTheSameThroughEffects) {
 
 TEST_F(CompositorTest, ExtraOutputDrawsAnotherCopyAtItsOwnDestination) {
     AddPicture(root_, RedPixel);
-    SetRect(Child(0), kVarDestinationLeft, {0, 0, 0.5, 0.5});
+    EXPECT_TRUE(SetDestinationRect(Child(0), 0, {0, 0, 0.5, 0.5}));
     Effect* extra = AddEffect(Child(0), effect_type::kExtraOutput);
-    SetRect(*extra, kVarDestinationLeft, {0.5, 0.5, 1, 1});
+    EXPECT_TRUE(SetDestinationRect(*extra, 0, {0.5, 0.5, 1, 1}));
     const Picture out = Render();
     // Through the default map every byte 255 becomes 254; alpha 254 over
     // black then gives red 254 x 254 / 255 = 253.
@@ -324,7 +317,7 @@ TEST_F(CompositorTest, MasterEffectsActOnTheWholeComposite) {
     Set(*mapper, 112, 1);                                        // Map Red 0
     Set(*mapper, 113, 0);                                        // Map Red 1: red inverted
     Effect* extra = AddEffect(root_, effect_type::kExtraOutput); // never a Master effect
-    SetRect(*extra, kVarDestinationLeft, {0, 0, 0.1, 0.1});
+    EXPECT_TRUE(SetDestinationRect(*extra, 0, {0, 0, 0.1, 0.1}));
     Effect* off = AddEffect(root_, effect_type::kOpacity);
     Set(*off, 104, -1);
     Set(*off, kVarEffectEnable, 0);
@@ -344,8 +337,8 @@ TEST_F(CompositorTest, SubArrangementsAreCompositedAndPlacedLikeClips) {
     ASSERT_TRUE(SetVideoFormat(*sub, 80));
     sub->SetRange(0, 10000);
     AddPicture(*sub, RedPixel);
-    SetRect(*sub->clip(0), kVarDestinationLeft, {0, 0, 0.5, 1}); // the sub's left half
-    SetRect(*sub, kVarDestinationLeft, {0.5, 0, 1, 1});          // into the root's right half
+    EXPECT_TRUE(SetDestinationRect(*sub->clip(0), 0, {0, 0, 0.5, 1})); // the sub's left half
+    EXPECT_TRUE(SetDestinationRect(*sub, 0, {0.5, 0, 1, 1}));          // into the root's right half
     const Picture out = Render();
     EXPECT_EQ(out.at(100, 60), kRed);
     EXPECT_EQ(out.at(150, 60), kBlue); // the sub's empty half is transparent

@@ -27,7 +27,7 @@
 #include "platform/paths.h"
 #include "project/clip_header.h"
 #include "project/clip_model.h"
-#include "project/effect_factory.h"
+#include "project/item_factories.h"
 #include "project/open_media.h"
 #include "project/project_file.h"
 #include "render/effect_factory.h"
@@ -36,12 +36,6 @@ namespace vellum {
 namespace {
 
 constexpr int kDemoLength = 6000;
-
-void SetRect(VarItem& item, int first_id, int t, double l, double top, double r, double b) {
-    for (const auto& [id, v] :
-         {std::pair{first_id, l}, {first_id + 1, top}, {first_id + 2, r}, {first_id + 3, b}})
-        ASSERT_TRUE(item.variables().set_value(id, t, v));
-}
 
 constexpr char kDemoSound[] = "demo-tone.wav";
 
@@ -98,9 +92,9 @@ void BuildDemo(Clip& root, const std::string& folder) {
     ASSERT_TRUE(CreateGenerator(*box, kClipTypeGradient));
     box->SetRange(0, kDemoLength);
     box->header().track = 1;
-    SetRect(*box, 49, 0, 0.05, 0.05, 0.30, 0.30);
-    SetRect(*box, 49, 3000, 0.30, 0.20, 0.70, 0.60);
-    SetRect(*box, 49, kDemoLength, 0.50, 0.45, 0.95, 0.95);
+    EXPECT_TRUE(SetDestinationRect(*box, 0, {0.05, 0.05, 0.30, 0.30}));
+    EXPECT_TRUE(SetDestinationRect(*box, 3000, {0.30, 0.20, 0.70, 0.60}));
+    EXPECT_TRUE(SetDestinationRect(*box, kDemoLength, {0.50, 0.45, 0.95, 0.95}));
     ASSERT_TRUE(box->AppendVideoEffect(CreateVideoEffect(effect_type::kFrameStyle1, *box)));
     ASSERT_TRUE(box->AppendVideoEffect(CreateVideoEffect(effect_type::kSinkShadow, *box)));
 
@@ -108,8 +102,8 @@ void BuildDemo(Clip& root, const std::string& folder) {
     ASSERT_TRUE(CreateGenerator(*title, kClipTypeText));
     ASSERT_TRUE(SetHeaderText(title->header().name, "Vellum"));
     title->SetRange(1000, kDemoLength - 1000);
-    SetRect(*title, 49, 0, 0.1, 0.80, 0.9, 1.13);
-    SetRect(*title, 49, 1500, 0.1, 0.62, 0.9, 0.95);
+    EXPECT_TRUE(SetDestinationRect(*title, 0, {0.1, 0.80, 0.9, 1.13}));
+    EXPECT_TRUE(SetDestinationRect(*title, 1500, {0.1, 0.62, 0.9, 0.95}));
 
     WriteDemoSound(folder + kDemoSound);
     Clip* sound = root.AppendClip(std::make_unique<Clip>(nullptr));

@@ -19,7 +19,7 @@
 #include "platform/surface.h"
 #include "project/clip_header.h"
 #include "project/clip_model.h"
-#include "project/effect_factory.h"
+#include "project/item_factories.h"
 #include "project/open_media.h"
 #include "render/effect_factory.h"
 #include "variables/var_item.h"

@@ -8,7 +8,7 @@
 
 #include "project/clip.h"
 #include "project/clip_model.h"
-#include "project/effect_factory.h"
+#include "project/item_factories.h"
 #include "project/open_media.h"
 #include "project_fakes.h"
 

@@ -21,7 +21,7 @@
 
 #include "platform/surface.h"
 #include "project/clip_media.h"
-#include "project/effect_factory.h"
+#include "project/item_factories.h"
 #include "variables/registrations.h"
 #include "variables/var_item.h"
 

@@ -1,4 +1,4 @@
-#include "render/generated.h"
+#include "render/generators.h"
 
 #include <gtest/gtest.h>
 

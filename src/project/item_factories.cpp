@@ -1,4 +1,4 @@
-#include "project/effect_factory.h"
+#include "project/item_factories.h"
 
 #include <vector>
 
