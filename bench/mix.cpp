@@ -86,7 +86,7 @@ void MixSixtySeconds(benchmark::State& state, bool effects) {
     constexpr int kFrames = kSeconds * kFramesPerSecond;
     mixer.Prepare(root, kLength / kFrames + 1);
     std::vector<std::int16_t> out(2 *
-                                  static_cast<std::size_t>(mix_frames_for(kLength / kFrames + 1)));
+                                  static_cast<std::size_t>(MixFramesFor(kLength / kFrames + 1)));
 
     for (auto _ : state) {
         for (int i = 0; i < kFrames; ++i) {
@@ -120,7 +120,7 @@ void BM_CompressorKernel(benchmark::State& state) {
     std::vector<std::int16_t> out(samples.size());
     const fx::CompressorCurve curve = fx::CompressorCurve::FromBands(0.4, 0.5, 0.75, 0.9);
     for (auto _ : state) {
-        fx::compressor_kernel(source, out.data(), out.size(), curve);
+        fx::CompressorKernel(source, out.data(), out.size(), curve);
         benchmark::DoNotOptimize(out.data());
     }
     state.SetItemsProcessed(state.iterations() * static_cast<std::int64_t>(out.size()));
@@ -133,7 +133,7 @@ void BM_ConvertMonoEightBit(benchmark::State& state) {
         source[i] = static_cast<std::uint8_t>(i * 7);
     std::vector<std::int16_t> out(2 * 44100);
     for (auto _ : state) {
-        convert_to_mix(source.data(), source.size(), SoundShape{22050, 1, 8, 1}, out.data(), 44100);
+        ConvertToMix(source.data(), source.size(), SoundShape{22050, 1, 8, 1}, out.data(), 44100);
         benchmark::DoNotOptimize(out.data());
     }
     state.SetItemsProcessed(state.iterations() * 44100);

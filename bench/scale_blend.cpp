@@ -46,8 +46,8 @@ void Run(benchmark::State& state, int source_width, int source_height, bool blen
     for (auto _ : state) {
         const bool ok =
             alpha_shift == 0
-                ? vellum::scale_blend(*source, from, *destination, to, blend)
-                : vellum::place_pixels(*source, from, *destination, to, blend, alpha_shift);
+                ? vellum::ScaleBlend(*source, from, *destination, to, blend)
+                : vellum::PlacePixels(*source, from, *destination, to, blend, alpha_shift);
         benchmark::DoNotOptimize(ok);
         benchmark::ClobberMemory();
     }

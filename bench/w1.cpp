@@ -68,7 +68,7 @@ void BM_W1(benchmark::State& state) {
     root.SetTime(0);
     CompositeCache cache;
     for (auto _ : state) {
-        const bool ok = composite_arrangement(root, root.time(), cache);
+        const bool ok = CompositeArrangement(root, root.time(), cache);
         benchmark::DoNotOptimize(ok);
         benchmark::ClobberMemory();
     }

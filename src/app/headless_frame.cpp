@@ -78,7 +78,7 @@ bool RenderProjectFrame(const FrameRequest& request, std::string* error) {
     }
     CompositeCache cache;
     Surface* output = nullptr;
-    if (composite_root(root, static_cast<int>(ms), cache))
+    if (CompositeRoot(root, static_cast<int>(ms), cache))
         output = cache.picture(root, kPictureOutput);
     if (!output) {
         *error = "the project has no picture to composite";

@@ -316,7 +316,7 @@ void RenderPreview(Workspace& workspace) {
     Clip& root = workspace.root();
     CompositeCache& cache = workspace.render_cache();
     cache.Prune(root);
-    composite_arrangement(root, root.time(), cache, CompositeOptions{kCompositePreview});
+    CompositeArrangement(root, root.time(), cache, CompositeOptions{kCompositePreview});
 }
 
 void InstallPreviewJob(Workspace& workspace) {

@@ -18,12 +18,12 @@ namespace {
 constexpr std::int64_t kReserveKeysAtMost = 1 << 20;
 } // namespace
 
-bool audio_envelope(const Clip& clip, Variable& clipboard) {
+bool AudioEnvelope(const Clip& clip, Variable& clipboard) {
     AudioMixer mixer;
-    return audio_envelope(clip, clipboard, mixer);
+    return AudioEnvelope(clip, clipboard, mixer);
 }
 
-bool audio_envelope(const Clip& clip, Variable& clipboard, AudioMixer& mixer) {
+bool AudioEnvelope(const Clip& clip, Variable& clipboard, AudioMixer& mixer) {
     clipboard.clear_keys();
     const std::int64_t begin = clip.GetStart();
     const std::int64_t end = std::min<std::int64_t>(begin + clip.GetLength(), INT_MAX);
@@ -43,10 +43,10 @@ bool audio_envelope(const Clip& clip, Variable& clipboard, AudioMixer& mixer) {
         buffer.fill(0);
         mixer.mix_clip(clip, clip.LocalTimeAt(static_cast<int>(t)), buffer.data(), kEnvelopeStepMs,
                        kEnvelopeStepBytes);
-        const int peak = peak_magnitude(buffer.data(), kEnvelopeStepSamples);
+        const int peak = PeakMagnitude(buffer.data(), kEnvelopeStepSamples);
         clipboard.set_key(static_cast<int>(t), minimum + (peak / 32768.0) * range);
     }
-    full_range(clipboard);
+    FullRange(clipboard);
     return true;
 }
 
@@ -55,7 +55,7 @@ ResultFlags GetAudioEnvelope(Clip& root, Variable& clipboard) {
     if (!clip || !HasAudio(*clip))
         return 0;
     EditScope edit(root);
-    return audio_envelope(*clip, clipboard) ? kResultHandled : 0;
+    return AudioEnvelope(*clip, clipboard) ? kResultHandled : 0;
 }
 
 } // namespace vellum

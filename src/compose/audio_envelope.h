@@ -28,8 +28,8 @@ inline constexpr int kEnvelopeStepSamples = kEnvelopeStepBytes / 2;
 // `mixer` (with the sounds it was given) or by a mixer of its own. The
 // clip's current time stays where it is. False (the clipboard left empty)
 // when the clip covers no time.
-bool audio_envelope(const Clip& clip, Variable& clipboard, AudioMixer& mixer);
-bool audio_envelope(const Clip& clip, Variable& clipboard);
+bool AudioEnvelope(const Clip& clip, Variable& clipboard, AudioMixer& mixer);
+bool AudioEnvelope(const Clip& clip, Variable& clipboard);
 
 // The command's operation on the root clip: the envelope of its current
 // clip, when that clip has sound, under the edit gate. Answers the flags

@@ -133,7 +133,7 @@ bool Prepare(const Clip& arrangement, CompositeCache& cache, ArrangementPass& pa
 
 void EnsureCleared(ArrangementPass& pass) {
     if (!pass.cleared)
-        clear(*pass.composition);
+        ClearSurface(*pass.composition);
     pass.cleared = true;
 }
 
@@ -164,10 +164,10 @@ bool PlaceInto(ArrangementPass& pass, NormalizedRect a, NormalizedRect b, Surfac
         const bool covers =
             Contains(d, whole) && Contains(Rect{0, 0, source.width(), source.height()}, s);
         if (!(overwrites && covers))
-            clear(*pass.composition);
+            ClearSurface(*pass.composition);
         pass.cleared = true;
     }
-    if (!place_pixels(source, s, *pass.composition, d, blend, alpha_shift))
+    if (!PlacePixels(source, s, *pass.composition, d, blend, alpha_shift))
         return false;
     if (placed)
         *placed = d;
@@ -229,7 +229,7 @@ void OutlineOnComposition(ArrangementPass& pass, const Rect& rect) {
 
 void EffectOverlay(ArrangementPass& pass, Surface& picture, const Rect& clip_rect,
                    const Effect& effect, int t, const Rect& effect_pixels) {
-    if (!pass.selection || !copy_region(picture, *pass.selection, clip_rect))
+    if (!pass.selection || !CopyRegion(picture, *pass.selection, clip_rect))
         return;
     Canvas canvas(*pass.selection);
     if (effect_pixels.empty())
@@ -286,7 +286,7 @@ bool DrawWithEffects(const Clip& clip, int t, ArrangementPass& pass,
     const Rect clip_rect{0, 0, fitted.width(), fitted.height()};
     pass.cache->set_clip_rect(clip, clip_rect);
     if (!AtLeastTwo(source_pixels) || !AtLeastTwo(clip_rect) ||
-        !place_pixels(frame, source_pixels, *q, clip_rect, false, alpha_shift))
+        !PlacePixels(frame, source_pixels, *q, clip_rect, false, alpha_shift))
         return false;
 
     // The whole frame in Q's pixels, as the effects see it.
@@ -322,14 +322,14 @@ bool DrawWithEffects(const Clip& clip, int t, ArrangementPass& pass,
             if (effect->GetID() == kEffectTypeExtraOutput) {
                 // A second copy of the clip, processed through the effect and
                 // placed at the effect's own destination; Q stays as it was.
-                copy_region(*q, *p, clip_rect);
+                CopyRegion(*q, *p, clip_rect);
                 effect->apply(*q, *p, rect.left, rect.top, rect.right, rect.bottom, t);
                 PlaceInto(pass, effect->effect_rect(t), ReadRect(*effect, kVarDestinationLeft, t),
                           *p, clip_rect, true, 0);
                 placed = true;
             } else {
                 std::swap(p, q);
-                copy_region(*p, *q, clip_rect);
+                CopyRegion(*p, *q, clip_rect);
                 effect->apply(*p, *q, rect.left, rect.top, rect.right, rect.bottom, t);
             }
         }
@@ -409,13 +409,13 @@ void ApplyMasterEffects(const Clip& root, int t, ArrangementPass& pass,
         if (rect.empty())
             continue;
         if (!opaque) {
-            set_alpha(*current, 255);
+            SetAlpha(*current, 255);
             opaque = true;
         }
         ShowStatus(options, "%s: -> Master -> %s", kProcessing,
                    StringById(effect->GetID()).c_str());
         std::swap(current, other);
-        copy_region(*other, *current, out);
+        CopyRegion(*other, *current, out);
         effect->apply(*other, *current, rect.left, rect.top, rect.right, rect.bottom, t);
     }
 }
@@ -464,12 +464,12 @@ bool CompositeArrangementAt(const Clip& arrangement, int t, CompositeCache& cach
 
     const bool root = arrangement.is_workspace() || arrangement.parent() == nullptr;
     if (!root)
-        return copy_region(*pass.composition, *pass.output, pass.output_rect);
+        return CopyRegion(*pass.composition, *pass.output, pass.output_rect);
     Surface* current = pass.composition;
     ApplyMasterEffects(arrangement, t, pass, options, current);
     if (current == pass.composition)
-        return copy_opaque(*current, *pass.output, pass.output_rect);
-    return copy_region(*current, *pass.output, pass.output_rect);
+        return CopyOpaque(*current, *pass.output, pass.output_rect);
+    return CopyRegion(*current, *pass.output, pass.output_rect);
 }
 
 } // namespace
@@ -567,17 +567,17 @@ bool IsActive(const Clip& clip, int time) {
     return in_point <= t && t <= in_point + clip.GetLength();
 }
 
-bool composite_arrangement(const Clip& arrangement, int time, CompositeCache& cache,
+bool CompositeArrangement(const Clip& arrangement, int time, CompositeCache& cache,
                            const CompositeOptions& options) {
     return CompositeArrangementAt(arrangement, time, cache, options, 0);
 }
 
-bool composite_root(const Clip& root, int time, CompositeCache& cache,
+bool CompositeRoot(const Clip& root, int time, CompositeCache& cache,
                     const CompositeOptions& options) {
-    return composite_arrangement(root, root.LocalTimeAt(time), cache, options);
+    return CompositeArrangement(root, root.LocalTimeAt(time), cache, options);
 }
 
-bool place(const NormalizedRect& source, const NormalizedRect& destination, Surface& source_surface,
+bool Place(const NormalizedRect& source, const NormalizedRect& destination, Surface& source_surface,
            const Rect& source_clip_rect, const Clip& parent, CompositeCache& cache, bool blend) {
     ArrangementPass pass;
     if (!Prepare(parent, cache, pass))

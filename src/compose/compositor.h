@@ -56,12 +56,12 @@ struct CompositeOptions {
 // Draws the arrangement at its own time `time` onto its output picture in
 // `cache` (kPictureOutput). False when the arrangement has no output size or
 // its pictures cannot be made.
-bool composite_arrangement(const Clip& arrangement, int time, CompositeCache& cache,
+bool CompositeArrangement(const Clip& arrangement, int time, CompositeCache& cache,
                            const CompositeOptions& options = {});
 
 // The same for a root whose parent's time (the project's time line) is
 // `time`: the make's and the preview's entry.
-bool composite_root(const Clip& root, int time, CompositeCache& cache,
+bool CompositeRoot(const Clip& root, int time, CompositeCache& cache,
                     const CompositeOptions& options = {});
 
 // Places the `source` rectangle of a picture (in units of `source_clip_rect`
@@ -69,7 +69,7 @@ bool composite_root(const Clip& root, int time, CompositeCache& cache,
 // output (in units of the parent's output rectangle), nearest neighbour,
 // blended or copied. The two rectangles are first cut to the unit square,
 // each adjusting the other in proportion. False when nothing is placed.
-bool place(const NormalizedRect& source, const NormalizedRect& destination, Surface& source_surface,
+bool Place(const NormalizedRect& source, const NormalizedRect& destination, Surface& source_surface,
            const Rect& source_clip_rect, const Clip& parent, CompositeCache& cache, bool blend);
 
 // --- Geometry, exposed for its own tests --------------------------------------

@@ -25,7 +25,7 @@ SoundShape ShapeOf(const WaveFormat& format) {
 }
 
 bool Mixable(const WaveFormat& format) {
-    return format.format_tag == kWaveFormatPcm && is_convertible(ShapeOf(format));
+    return format.format_tag == kWaveFormatPcm && IsConvertible(ShapeOf(format));
 }
 
 // The most a read of `duration_ms` can copy: every block it touches, whole.
@@ -95,7 +95,7 @@ void AudioMixer::MakeSounds(const Clip& clip, int depth) {
 void AudioMixer::Prepare(const Clip& root, int max_duration_ms) {
     std::erase_if(sounds_, [](const auto& entry) { return !entry.second.given; });
     MakeSounds(root, 0);
-    const std::size_t out_bytes = MixBytes(mix_frames_for(max_duration_ms));
+    const std::size_t out_bytes = MixBytes(MixFramesFor(max_duration_ms));
     std::size_t source_bytes = 0;
     for (const auto& [clip, sound] : sounds_)
         if (sound.cache)
@@ -137,7 +137,7 @@ std::size_t AudioMixer::read_clip_sound(const Clip& clip, int time, std::uint8_t
 // --- Mixing ------------------------------------------------------------------------
 
 int AudioMixer::MixArrangement(const Clip& root, int start_ms, int duration_ms, std::int16_t* out) {
-    const int frames = mix_frames_for(duration_ms);
+    const int frames = MixFramesFor(duration_ms);
     if (frames == 0 || !out)
         return 0;
     std::fill(out, out + 2 * static_cast<std::size_t>(frames), std::int16_t{0});
@@ -196,13 +196,13 @@ bool AudioMixer::MixMedia(const Clip& clip, int t, std::int16_t* mix, int durati
         return false;
     std::int16_t* current = a_.data();
     std::int16_t* other = b_.data();
-    if (is_mix_format(shape)) {
+    if (IsMixFormat(shape)) {
         // A stretch that ends with the media is silent after it, not
         // whatever the buffer held from the clip before.
         if (copied < out_bytes)
             std::memset(a_bytes + copied, 0, out_bytes - copied);
     } else {
-        convert_to_mix(a_bytes, copied, shape, b_.data(), frames);
+        ConvertToMix(a_bytes, copied, shape, b_.data(), frames);
         std::swap(current, other);
     }
 
@@ -217,7 +217,7 @@ bool AudioMixer::MixMedia(const Clip& clip, int t, std::int16_t* mix, int durati
         if (effect->apply(current, other, byte_count, t))
             std::swap(current, other);
     }
-    add_saturating(current, mix, 2 * static_cast<std::size_t>(frames));
+    AddSaturating(current, mix, 2 * static_cast<std::size_t>(frames));
     return true;
 }
 

@@ -63,7 +63,7 @@ public:
 
     // The entry point of the make and the preview: the arrangement as it
     // sounds for `duration_ms` from its time `start_ms`, written to `out`
-    // (mix_frames_for(duration_ms) frames, silence where nothing sounds);
+    // (MixFramesFor(duration_ms) frames, silence where nothing sounds);
     // answers the frames written. `start_ms` is the arrangement's own time.
     int MixArrangement(const Clip& root, int start_ms, int duration_ms, std::int16_t* out);
 

@@ -169,9 +169,9 @@ MakeResult RunMake(const Clip& root, const MakeSettings& settings, StopToken& st
             MakeFrame frame;
             frame.t0 = t0;
             if (video) {
-                composite_root(root, t0, cache);
+                CompositeRoot(root, t0, cache);
                 frame.picture = buffers.pictures[slot];
-                copy(*output, *frame.picture);
+                CopySurface(*output, *frame.picture);
             }
             if (std::int16_t* audio = buffers.audio_of(slot)) {
                 // Periods stay under two seconds at any rate of 1 fps or more;

@@ -52,31 +52,31 @@ void ConvertKernel(const std::uint8_t* source, std::size_t align, std::size_t m,
 
 } // namespace
 
-bool is_convertible(const SoundShape& shape) {
+bool IsConvertible(const SoundShape& shape) {
     if (shape.rate == 0 || (shape.bits != 8 && shape.bits != 16) ||
         (shape.channels != 1 && shape.channels != 2))
         return false;
     return shape.block_align >= shape.channels * (shape.bits / 8);
 }
 
-bool is_mix_format(const SoundShape& shape) {
+bool IsMixFormat(const SoundShape& shape) {
     return shape.rate == kMixRate && shape.bits == 16 && shape.channels == kMixChannels &&
            shape.block_align == kMixBytesPerFrame;
 }
 
-int mix_frames_for(int duration_ms) {
+int MixFramesFor(int duration_ms) {
     if (duration_ms <= 0)
         return 0;
     return static_cast<int>(
         std::min<std::int64_t>(std::int64_t{duration_ms} * kMixRate / 1000, kMaxMixFrames));
 }
 
-bool convert_to_mix(const std::uint8_t* source, std::size_t source_bytes, const SoundShape& shape,
+bool ConvertToMix(const std::uint8_t* source, std::size_t source_bytes, const SoundShape& shape,
                     std::int16_t* out, int frames) {
     if (frames <= 0)
         return false;
     const std::size_t n = static_cast<std::size_t>(frames);
-    const std::size_t m = is_convertible(shape) && source ? source_bytes / shape.block_align : 0;
+    const std::size_t m = IsConvertible(shape) && source ? source_bytes / shape.block_align : 0;
     if (m == 0) {
         std::memset(out, 0, n * kMixBytesPerFrame);
         return false;
@@ -96,14 +96,14 @@ bool convert_to_mix(const std::uint8_t* source, std::size_t source_bytes, const 
     return true;
 }
 
-void add_saturating(const std::int16_t* source, std::int16_t* mix, std::size_t samples) {
+void AddSaturating(const std::int16_t* source, std::int16_t* mix, std::size_t samples) {
     for (std::size_t i = 0; i < samples; ++i) {
         const int sum = int{mix[i]} + int{source[i]};
         mix[i] = static_cast<std::int16_t>(std::clamp(sum, -32768, 32767));
     }
 }
 
-int peak_magnitude(const std::int16_t* samples, std::size_t count) {
+int PeakMagnitude(const std::int16_t* samples, std::size_t count) {
     int peak = 0;
     for (std::size_t i = 0; i < count; ++i) {
         const int v = samples[i];

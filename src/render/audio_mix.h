@@ -33,32 +33,32 @@ struct SoundShape {
 
 // 8 or 16 bits, 1 or 2 channels, a rate, and frames wide enough to hold the
 // samples: what the mixer can take. Anything else is no sound.
-bool is_convertible(const SoundShape& shape);
+bool IsConvertible(const SoundShape& shape);
 // Exactly the mix format: used as it is, without conversion.
-bool is_mix_format(const SoundShape& shape);
+bool IsMixFormat(const SoundShape& shape);
 
 // The most frames one stretch may have: its byte count still fits an int.
 inline constexpr int kMaxMixFrames = 0x7FFFFFFF / kMixBytesPerFrame;
 
 // Frames of the mix format in `duration_ms` (truncated, at most
 // kMaxMixFrames); 0 for a negative duration.
-int mix_frames_for(int duration_ms);
+int MixFramesFor(int duration_ms);
 
 // Fills `frames` output frames from the `source_bytes` of source samples:
 // output frame i takes source frame (i x m) / frames, m being the whole
 // source frames present. A mono sample goes to both channels; an 8-bit sample
 // s becomes (s - 128) x 255. Without a whole source frame, or for a shape
 // that is not convertible, the output is silence and the answer false.
-bool convert_to_mix(const std::uint8_t* source, std::size_t source_bytes, const SoundShape& shape,
+bool ConvertToMix(const std::uint8_t* source, std::size_t source_bytes, const SoundShape& shape,
                     std::int16_t* out, int frames);
 
 // mix[i] += source[i] for `samples` 16-bit samples, the sum held at -32768 and
 // 32767: two loud sounds give a loud, clipped sound rather than wrapping
 // around into noise.
-void add_saturating(const std::int16_t* source, std::int16_t* mix, std::size_t samples);
+void AddSaturating(const std::int16_t* source, std::int16_t* mix, std::size_t samples);
 
 // The largest magnitude among `samples` samples (32768 for -32768); 0 for
 // none.
-int peak_magnitude(const std::int16_t* samples, std::size_t count);
+int PeakMagnitude(const std::int16_t* samples, std::size_t count);
 
 } // namespace vellum

@@ -59,7 +59,7 @@ int AlphaShiftOf(double opacity) {
     return static_cast<int>(std::clamp(scaled, -256.0, 256.0));
 }
 
-bool place_pixels(Surface& source, const Rect& source_rect, Surface& destination,
+bool PlacePixels(Surface& source, const Rect& source_rect, Surface& destination,
                   const Rect& destination_rect, bool blend, int alpha_shift) {
     if (&source == &destination || !Sane(source_rect) || !Sane(destination_rect))
         return false;
@@ -119,11 +119,11 @@ bool CopyRegion(Surface& source, Surface& destination, const Rect& rect, Kernel 
 
 } // namespace
 
-bool copy_region(Surface& source, Surface& destination, const Rect& rect) {
+bool CopyRegion(Surface& source, Surface& destination, const Rect& rect) {
     return CopyRegion(source, destination, rect, CopyRow);
 }
 
-bool copy_opaque(Surface& source, Surface& destination, const Rect& rect) {
+bool CopyOpaque(Surface& source, Surface& destination, const Rect& rect) {
     return CopyRegion(source, destination, rect, CopyOpaqueRow);
 }
 

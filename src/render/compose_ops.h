@@ -31,13 +31,13 @@ int AlphaShiftOf(double opacity);
 // of the source rectangle onto the destination rectangle. False, changing
 // nothing, for the same surface twice, an empty rectangle, or a surface that
 // cannot be locked.
-bool place_pixels(Surface& source, const Rect& source_rect, Surface& destination,
+bool PlacePixels(Surface& source, const Rect& source_rect, Surface& destination,
                   const Rect& destination_rect, bool blend, int alpha_shift);
 
 // The rectangle's pixels from source to destination, unchanged.
-bool copy_region(Surface& source, Surface& destination, const Rect& rect);
+bool CopyRegion(Surface& source, Surface& destination, const Rect& rect);
 
 // The rectangle's pixels from source to destination with alpha 255.
-bool copy_opaque(Surface& source, Surface& destination, const Rect& rect);
+bool CopyOpaque(Surface& source, Surface& destination, const Rect& rect);
 
 } // namespace vellum

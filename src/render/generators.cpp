@@ -78,7 +78,7 @@ uint32_t ColorOfGroup(const VariableTable& variables, int red_id, int t) {
                      variables.value(red_id + 2, t), variables.value(red_id + 3, t));
 }
 
-bool draw_gradient(Surface& surface, const GradientCorners& corners) {
+bool DrawGradient(Surface& surface, const GradientCorners& corners) {
     SurfaceLock lock(surface);
     if (!lock)
         return false;
@@ -120,7 +120,7 @@ Font MakeTextFont(std::string_view face, const TextFontValues& values) {
     return font;
 }
 
-bool draw_text_frame(Surface& surface, const Rect& rect, const std::string& text, const Font& font,
+bool DrawTextFrame(Surface& surface, const Rect& rect, const std::string& text, const Font& font,
                      const TextFrame& colours) {
     const Rect area = Intersect(rect, Rect{0, 0, surface.width(), surface.height()});
     SurfaceLock lock(surface);
@@ -177,7 +177,7 @@ bool GradientGenerator::Draw(const GeneratorInput& input) {
         ColorOfGroup(v, kVarLeftTopRed, t), ColorOfGroup(v, kVarLeftBottomRed, t),
         ColorOfGroup(v, kVarRightTopRed, t), ColorOfGroup(v, kVarRightBottomRed, t)};
     if (TakeNewFrame() || !have_drawn_ || !(corners == drawn_)) {
-        have_drawn_ = draw_gradient(*frame, corners);
+        have_drawn_ = DrawGradient(*frame, corners);
         drawn_ = corners;
         return have_drawn_;
     }
@@ -226,7 +226,7 @@ bool TextGenerator::Draw(const GeneratorInput& input) {
     text_.assign(input.text);
     colours_ = colours;
     have_drawn_ =
-        draw_text_frame(*frame, Rect{0, 0, frame->width(), frame->height()}, text_, font_, colours);
+        DrawTextFrame(*frame, Rect{0, 0, frame->width(), frame->height()}, text_, font_, colours);
     return have_drawn_;
 }
 

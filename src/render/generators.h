@@ -59,7 +59,7 @@ struct GradientCorners {
 // column x gets ((W - x) left + x right) / W, every division truncating; all
 // four bytes, alpha included. The divisors are H and W, so the last row and
 // column stop one step short of the bottom and right colours.
-bool draw_gradient(Surface& surface, const GradientCorners& corners);
+bool DrawGradient(Surface& surface, const GradientCorners& corners);
 
 // --- Text --------------------------------------------------------------------
 
@@ -89,7 +89,7 @@ struct TextFrame {
 // opaque and every other pixel of the rectangle transparent. Text needs a
 // Qt GUI application (canvas.h); without one only the fill and the alpha
 // pass happen. False when the surface cannot be locked.
-bool draw_text_frame(Surface& surface, const Rect& rect, const std::string& text, const Font& font,
+bool DrawTextFrame(Surface& surface, const Rect& rect, const std::string& text, const Font& font,
                      const TextFrame& colours);
 
 // --- The objects generated clips hold -----------------------------------------

@@ -114,7 +114,7 @@ int64_t FloorMod(int64_t a, int64_t m) {
 
 } // namespace
 
-bool clear(Surface& surface) {
+bool ClearSurface(Surface& surface) {
     SurfaceLock lock(surface);
     if (!lock)
         return false;
@@ -135,7 +135,7 @@ bool fill(Surface& surface, const Rect& rect, uint32_t value) {
     return true;
 }
 
-bool set_alpha(Surface& surface, uint8_t alpha) {
+bool SetAlpha(Surface& surface, uint8_t alpha) {
     SurfaceLock lock(surface);
     if (!lock)
         return false;
@@ -145,7 +145,7 @@ bool set_alpha(Surface& surface, uint8_t alpha) {
     return true;
 }
 
-bool shift_alpha(Surface& surface, double v) {
+bool ShiftAlpha(Surface& surface, double v) {
     const double scaled = v * 256.1;
     if (std::isnan(scaled))
         return true;
@@ -163,7 +163,7 @@ bool shift_alpha(Surface& surface, double v) {
     return true;
 }
 
-bool copy(Surface& source, Surface& destination) {
+bool CopySurface(Surface& source, Surface& destination) {
     if (&source == &destination)
         return static_cast<bool>(SurfaceLock(source));
     SurfaceLock src(source);
@@ -186,7 +186,7 @@ bool stretch(Surface& source, const Rect& source_rect, Surface& destination,
     return Scale(source, source_rect, destination, destination_rect, false);
 }
 
-bool scale_blend(Surface& source, const Rect& source_rect, Surface& destination,
+bool ScaleBlend(Surface& source, const Rect& source_rect, Surface& destination,
                  const Rect& destination_rect, bool blend) {
     // Widths and heights as 64-bit: a rectangle spanning more than 2^31
     // pixels must not wrap around into "narrow".

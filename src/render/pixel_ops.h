@@ -60,22 +60,22 @@ constexpr uint32_t BlendPixel(uint32_t source, uint32_t destination) {
 }
 
 // Every byte of every pixel (the pitch padding too) becomes 0.
-bool clear(Surface& surface);
+bool ClearSurface(Surface& surface);
 
 // Every pixel of the rectangle becomes `value`.
 bool fill(Surface& surface, const Rect& rect, uint32_t value);
 
 // The alpha byte of every pixel becomes `alpha`.
-bool set_alpha(Surface& surface, uint8_t alpha);
+bool SetAlpha(Surface& surface, uint8_t alpha);
 
 // Adds trunc(v x 256.1) to every pixel's alpha, limited to 0..255: v = 1 makes
 // the surface opaque, -1 transparent, 0.5 adds 128. When the amount is 0 (or v
 // is not a number) the surface is not even locked and the answer is true.
-bool shift_alpha(Surface& surface, double v);
+bool ShiftAlpha(Surface& surface, double v);
 
 // Destination pixel (x, y) = source pixel (x, y) over the size the two have in
 // common.
-bool copy(Surface& source, Surface& destination);
+bool CopySurface(Surface& source, Surface& destination);
 
 // Nearest-neighbour scaled copy of the source rectangle onto the destination
 // rectangle, all four bytes.
@@ -86,7 +86,7 @@ bool stretch(Surface& source, const Rect& source_rect, Surface& destination,
 // rectangle; with `blend` the source goes over the destination (BlendPixel),
 // without it all four bytes are copied. Does nothing (false) when either
 // rectangle is narrower or lower than 2 pixels.
-bool scale_blend(Surface& source, const Rect& source_rect, Surface& destination,
+bool ScaleBlend(Surface& source, const Rect& source_rect, Surface& destination,
                  const Rect& destination_rect, bool blend);
 
 // Repeats the whole source over the rectangle of the destination, as tiles

@@ -18,7 +18,7 @@ void Rescale(Variable& var, double from_min, double from_max, double to_min, dou
 
 } // namespace
 
-bool copy_rescaled(const Variable& source, Variable& destination, int offset) {
+bool CopyRescaled(const Variable& source, Variable& destination, int offset) {
     if (source.key_count() == 0 || !(source.maximum() > source.minimum()))
         return false;
     // A copy first: the source may be the destination itself.
@@ -46,7 +46,7 @@ bool mirror(Variable& var) {
     return true;
 }
 
-bool full_range(Variable& var) {
+bool FullRange(Variable& var) {
     if (var.key_count() == 0)
         return false;
     const auto [lo, hi] =
@@ -60,7 +60,7 @@ bool full_range(Variable& var) {
     return true;
 }
 
-bool forward_release(Variable& var, int release_ms) {
+bool ForwardRelease(Variable& var, int release_ms) {
     if (release_ms <= 0 || var.key_count() == 0)
         return false;
     const double range = var.maximum() - var.minimum();
@@ -77,7 +77,7 @@ bool forward_release(Variable& var, int release_ms) {
     return true;
 }
 
-bool backward_release(Variable& var, int release_ms) {
+bool BackwardRelease(Variable& var, int release_ms) {
     if (release_ms <= 0 || var.key_count() == 0)
         return false;
     const double range = var.maximum() - var.minimum();
@@ -94,8 +94,8 @@ bool backward_release(Variable& var, int release_ms) {
     return true;
 }
 
-bool bidirectional_release(Variable& var, int release_ms) {
-    return forward_release(var, release_ms) && backward_release(var, release_ms);
+bool BidirectionalRelease(Variable& var, int release_ms) {
+    return ForwardRelease(var, release_ms) && BackwardRelease(var, release_ms);
 }
 
 } // namespace vellum

@@ -20,18 +20,18 @@ namespace vellum {
 // (key frames that would land before 0 are dropped) and rescaled from the
 // source's range to the destination's. False, with the destination untouched,
 // when the source has no key frames or an empty range.
-bool copy_rescaled(const Variable& source, Variable& destination, int offset);
+bool CopyRescaled(const Variable& source, Variable& destination, int offset);
 
 // Turns the curve upside down within the variable's range. False when empty.
 bool mirror(Variable& var);
 
 // Stretches the values actually used onto the variable's whole range. False
 // when there is nothing to stretch (fewer than two distinct values).
-bool full_range(Variable& var);
+bool FullRange(Variable& var);
 
 // Release time R > 0 in ms; false for R <= 0 or no key frames.
-bool forward_release(Variable& var, int release_ms);
-bool backward_release(Variable& var, int release_ms);
-bool bidirectional_release(Variable& var, int release_ms);
+bool ForwardRelease(Variable& var, int release_ms);
+bool BackwardRelease(Variable& var, int release_ms);
+bool BidirectionalRelease(Variable& var, int release_ms);
 
 } // namespace vellum

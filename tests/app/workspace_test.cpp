@@ -265,7 +265,7 @@ TEST(RootClip, ThePreviewJobCompositesTheRootAtItsTime) {
     workspace.WaitWorkerIdle();
     RenderPreview(workspace);
     CompositeCache expected;
-    ASSERT_TRUE(composite_root(root, 1500, expected, CompositeOptions{kCompositePreview}));
+    ASSERT_TRUE(CompositeRoot(root, 1500, expected, CompositeOptions{kCompositePreview}));
     Surface* shown = workspace.render_cache().picture(root, kPictureOutput);
     ASSERT_NE(shown, nullptr);
     SurfaceLock a(*shown);

@@ -53,7 +53,7 @@ TEST_F(EnvelopeTest, PeaksEveryFifteenMillisecondsStretchedOntoTheRange) {
         {1000 + 15 * 134, 0.0}, // silence: the bottom
         {1000 + 15 * 199, 0.0}, // runs past the media: nothing read
     };
-    ASSERT_TRUE(audio_envelope(*clip_, clipboard_, mixer_));
+    ASSERT_TRUE(AudioEnvelope(*clip_, clipboard_, mixer_));
     ASSERT_EQ(clipboard_.key_count(), 200);
     EXPECT_EQ(clipboard_.keys().front().time, 1000);
     EXPECT_EQ(clipboard_.keys().back().time, 1000 + 15 * 199);
@@ -69,13 +69,13 @@ TEST_F(EnvelopeTest, TheClipIsHeardAsTheMixHearsIt) {
     std::unique_ptr<Effect> pan = create_audio_effect(142, clip_, nullptr, nullptr);
     ASSERT_TRUE(pan->variables().set_value(150, 0, 1.0));
     ASSERT_TRUE(clip_->AppendAudioEffect(std::move(pan)));
-    ASSERT_TRUE(audio_envelope(*clip_, clipboard_, mixer_));
+    ASSERT_TRUE(AudioEnvelope(*clip_, clipboard_, mixer_));
     EXPECT_DOUBLE_EQ(clipboard_.value_at(1000), 1.0);
     EXPECT_DOUBLE_EQ(clipboard_.value_at(1000 + 15 * 67), 0.5);
 
     // Muted, it is silent throughout: every key frame at the minimum.
     clip_->header().audio_mute = 1;
-    ASSERT_TRUE(audio_envelope(*clip_, clipboard_, mixer_));
+    ASSERT_TRUE(AudioEnvelope(*clip_, clipboard_, mixer_));
     ASSERT_EQ(clipboard_.key_count(), 200);
     for (const KeyFrame& key : clipboard_.keys())
         ASSERT_EQ(key.value, 0.0) << key.time;
@@ -84,7 +84,7 @@ TEST_F(EnvelopeTest, TheClipIsHeardAsTheMixHearsIt) {
 TEST_F(EnvelopeTest, TheClipGoesBackToItsTime) {
     root_.SetTime(1500);
     ASSERT_EQ(clip_->time(), 500);
-    ASSERT_TRUE(audio_envelope(*clip_, clipboard_, mixer_));
+    ASSERT_TRUE(AudioEnvelope(*clip_, clipboard_, mixer_));
     EXPECT_EQ(clip_->time(), 500);
 }
 

@@ -108,7 +108,7 @@ protected:
 
     Picture Render(int time = 0, int flags = 0) {
         root_.SetTime(time);
-        EXPECT_TRUE(composite_arrangement(root_, root_.time(), cache_, CompositeOptions{flags}));
+        EXPECT_TRUE(CompositeArrangement(root_, root_.time(), cache_, CompositeOptions{flags}));
         return Read(*cache_.picture(root_, kPictureOutput));
     }
 
@@ -243,7 +243,7 @@ TEST_F(CompositorTest, StatusTextsNameTheWork) {
     };
     options.status_context = &texts;
     root_.SetTime(0);
-    ASSERT_TRUE(composite_arrangement(root_, root_.time(), cache_, options));
+    ASSERT_TRUE(CompositeArrangement(root_, root_.time(), cache_, options));
     EXPECT_EQ(texts, (std::vector<std::string>{"Processing: clip1",
                                                "Processing: Reading Video Frame clip1",
                                                "Processing: Drawing Video Frame clip1",
@@ -419,8 +419,8 @@ TEST_F(CompositorTest, PlacingFromOutsideTheUnitSquareDrawsNothing) {
     Render();
     auto source = test::MakeSurface(kWidth, kHeight, RedPixel);
     EXPECT_FALSE(
-        place({1.2, 0, 2, 1}, {0, 0, 1, 1}, *source, {0, 0, kWidth, kHeight}, root_, cache_, true));
-    EXPECT_TRUE(place({0, 0, 1, 1}, {0, 0, 1, 1}, *source, {0, 0, kWidth, kHeight}, root_, cache_, true));
+        Place({1.2, 0, 2, 1}, {0, 0, 1, 1}, *source, {0, 0, kWidth, kHeight}, root_, cache_, true));
+    EXPECT_TRUE(Place({0, 0, 1, 1}, {0, 0, 1, 1}, *source, {0, 0, kWidth, kHeight}, root_, cache_, true));
     EXPECT_EQ(Read(*cache_.picture(root_, kPictureComposition)).at(3, 3), kRed);
 }
 

@@ -79,7 +79,7 @@ TEST(MixerAllocationTest, StretchAfterStretchAllocatesNothing) {
         }
     }
     mixer.Prepare(root, 67);
-    std::vector<std::int16_t> out(2 * static_cast<std::size_t>(mix_frames_for(67)));
+    std::vector<std::int16_t> out(2 * static_cast<std::size_t>(MixFramesFor(67)));
 
     // A 15 fps make over 4 seconds; the first pass fills the caches.
     const auto pass = [&](bool move_root) {

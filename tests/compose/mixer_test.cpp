@@ -75,10 +75,10 @@ protected:
     // does), interleaved; the buffer starts poisoned.
     std::vector<std::int16_t> Mix(int time, int duration = 66) {
         root_.SetTime(time);
-        std::vector<std::int16_t> out(2 * static_cast<std::size_t>(mix_frames_for(duration)),
+        std::vector<std::int16_t> out(2 * static_cast<std::size_t>(MixFramesFor(duration)),
                                       0x5A5A);
         EXPECT_EQ(mixer_.MixArrangement(root_, time, duration, out.data()),
-                  mix_frames_for(duration));
+                  MixFramesFor(duration));
         return out;
     }
 
@@ -116,7 +116,7 @@ TEST_F(MixerTest, MixFormatSoundPassesThroughFromTheClipsOwnTime) {
         clip->RestoreOffset(c.offset);
         clip->SetRange(c.start, 10000);
         const std::vector<std::int16_t> out = Mix(c.time);
-        for (int i = 0; i < mix_frames_for(66); ++i) {
+        for (int i = 0; i < MixFramesFor(66); ++i) {
             ASSERT_EQ(out[2 * i], Ramp(c.first_frame + i, 0)) << c.name << " frame " << i;
             ASSERT_EQ(out[2 * i + 1], Ramp(c.first_frame + i, 1)) << c.name << " frame " << i;
         }

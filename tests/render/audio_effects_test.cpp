@@ -186,9 +186,9 @@ TEST(CompressorTest, TableGivesWhatTheCurveGives) {
     std::vector<std::int16_t> direct(every.size());
     std::vector<std::int16_t> looked_up(every.size());
     for (const CompressorCurve& curve : curves) {
-        fx::fill_compressor_table(curve, table.data());
-        fx::compressor_kernel(every.data(), direct.data(), every.size(), curve);
-        fx::compressor_table_kernel(every.data(), looked_up.data(), every.size(), table.data());
+        fx::FillCompressorTable(curve, table.data());
+        fx::CompressorKernel(every.data(), direct.data(), every.size(), curve);
+        fx::CompressorTableKernel(every.data(), looked_up.data(), every.size(), table.data());
         ASSERT_EQ(looked_up, direct) << curve.output[1] << " " << curve.output[4];
     }
 }

@@ -16,7 +16,7 @@ Frames Convert(const std::vector<std::uint8_t>& source, const SoundShape& shape,
                bool* converted = nullptr) {
     // Poisoned, so that a frame the kernel skips shows.
     std::vector<std::int16_t> out(2 * static_cast<std::size_t>(frames), 0x5A5A);
-    const bool ok = convert_to_mix(source.data(), source.size(), shape, out.data(), frames);
+    const bool ok = ConvertToMix(source.data(), source.size(), shape, out.data(), frames);
     if (converted)
         *converted = ok;
     Frames result;
@@ -124,11 +124,11 @@ TEST(ConvertToMixTest, SoundItCannotTakeBecomesSilence) {
 }
 
 TEST(MixFormatTest, OnlyTheExactFormatIsUsedAsItIs) {
-    EXPECT_TRUE(is_mix_format(SoundShape{44100, 2, 16, 4}));
-    EXPECT_FALSE(is_mix_format(SoundShape{48000, 2, 16, 4}));
-    EXPECT_FALSE(is_mix_format(SoundShape{44100, 1, 16, 2}));
-    EXPECT_FALSE(is_mix_format(SoundShape{44100, 2, 8, 2}));
-    EXPECT_FALSE(is_mix_format(SoundShape{44100, 2, 16, 8}));
+    EXPECT_TRUE(IsMixFormat(SoundShape{44100, 2, 16, 4}));
+    EXPECT_FALSE(IsMixFormat(SoundShape{48000, 2, 16, 4}));
+    EXPECT_FALSE(IsMixFormat(SoundShape{44100, 1, 16, 2}));
+    EXPECT_FALSE(IsMixFormat(SoundShape{44100, 2, 8, 2}));
+    EXPECT_FALSE(IsMixFormat(SoundShape{44100, 2, 16, 8}));
 }
 
 TEST(MixFormatTest, FramesForADurationTruncate) {
@@ -136,7 +136,7 @@ TEST(MixFormatTest, FramesForADurationTruncate) {
         {15, 661}, {66, 2910}, {67, 2954}, {1000, 44100}, {0, 0}, {-5, 0}, {INT_MAX, kMaxMixFrames},
     };
     for (const auto& [ms, frames] : cases)
-        EXPECT_EQ(mix_frames_for(ms), frames) << ms << " ms";
+        EXPECT_EQ(MixFramesFor(ms), frames) << ms << " ms";
 }
 
 TEST(AddSaturatingTest, SumsHoldAtTheLimits) {
@@ -155,7 +155,7 @@ TEST(AddSaturatingTest, SumsHoldAtTheLimits) {
     }
     mix.push_back(1234); // beyond the count: left alone
     source.push_back(1000);
-    add_saturating(source.data(), mix.data(), std::size(cases));
+    AddSaturating(source.data(), mix.data(), std::size(cases));
     for (std::size_t i = 0; i < std::size(cases); ++i)
         EXPECT_EQ(mix[i], cases[i].expected) << cases[i].mix << " + " << cases[i].source;
     EXPECT_EQ(mix.back(), 1234);
@@ -163,9 +163,9 @@ TEST(AddSaturatingTest, SumsHoldAtTheLimits) {
 
 TEST(PeakMagnitudeTest, TakesTheLargestMagnitudeWithinTheCount) {
     const std::vector<std::int16_t> samples = {3, -7, 5, -32768};
-    EXPECT_EQ(peak_magnitude(samples.data(), 3), 7);
-    EXPECT_EQ(peak_magnitude(samples.data(), 4), 32768);
-    EXPECT_EQ(peak_magnitude(samples.data(), 0), 0);
+    EXPECT_EQ(PeakMagnitude(samples.data(), 3), 7);
+    EXPECT_EQ(PeakMagnitude(samples.data(), 4), 32768);
+    EXPECT_EQ(PeakMagnitude(samples.data(), 0), 0);
 }
 
 } // namespace

@@ -69,7 +69,7 @@ TEST(PlacePixels, MatchesTheDirectRule) {
         ReferencePlace(Read(*source), {sl, st, sr, sb}, expected, {dl, dt, dr, db}, blend, shift);
         const Picture source_before = Read(*source);
         ASSERT_TRUE(
-            place_pixels(*source, {sl, st, sr, sb}, *destination, {dl, dt, dr, db}, blend, shift));
+            PlacePixels(*source, {sl, st, sr, sb}, *destination, {dl, dt, dr, db}, blend, shift));
         ASSERT_EQ(Read(*destination), expected)
             << "round " << round << " blend " << blend << " shift " << shift;
         ASSERT_EQ(Read(*source), source_before);
@@ -79,10 +79,10 @@ TEST(PlacePixels, MatchesTheDirectRule) {
 TEST(PlacePixels, RefusesWhatItCannotDo) {
     auto a = MakeSurface(4, 4, [](int, int) { return 0xFF000000u; });
     auto b = MakeSurface(4, 4, [](int, int) { return 0u; });
-    EXPECT_FALSE(place_pixels(*a, {0, 0, 4, 4}, *a, {0, 0, 4, 4}, true, 0));
-    EXPECT_FALSE(place_pixels(*a, {0, 0, 0, 4}, *b, {0, 0, 4, 4}, true, 0));
+    EXPECT_FALSE(PlacePixels(*a, {0, 0, 4, 4}, *a, {0, 0, 4, 4}, true, 0));
+    EXPECT_FALSE(PlacePixels(*a, {0, 0, 0, 4}, *b, {0, 0, 4, 4}, true, 0));
     b->set_lost(true);
-    EXPECT_FALSE(place_pixels(*a, {0, 0, 4, 4}, *b, {0, 0, 4, 4}, false, 0));
+    EXPECT_FALSE(PlacePixels(*a, {0, 0, 4, 4}, *b, {0, 0, 4, 4}, false, 0));
 }
 
 TEST(AlphaShift, PreEffectOpacityAsAWholeNumber) {
@@ -100,8 +100,8 @@ TEST(CopyRegion, PlainAndOpaque) {
         MakeSurface(5, 3, [](int x, int y) { return test::Coordinates(x, y) & 0x7FFFFFFFu; });
     auto plain = MakeSurface(5, 3, [](int, int) { return 0u; });
     auto opaque = MakeSurface(5, 3, [](int, int) { return 0u; });
-    ASSERT_TRUE(copy_region(*source, *plain, {1, 1, 9, 9}));
-    ASSERT_TRUE(copy_opaque(*source, *opaque, {1, 1, 9, 9}));
+    ASSERT_TRUE(CopyRegion(*source, *plain, {1, 1, 9, 9}));
+    ASSERT_TRUE(CopyOpaque(*source, *opaque, {1, 1, 9, 9}));
     const Picture p = Read(*plain);
     const Picture o = Read(*opaque);
     EXPECT_EQ(p.at(0, 0), 0u);
@@ -109,7 +109,7 @@ TEST(CopyRegion, PlainAndOpaque) {
     EXPECT_EQ(o.at(4, 2), test::Coordinates(4, 2) | 0xFF000000u);
     EXPECT_EQ(o.at(0, 1), 0u);
     EXPECT_EQ(p.at(5, 0), test::kPadding);
-    EXPECT_FALSE(copy_region(*source, *plain, {5, 0, 9, 3}));
+    EXPECT_FALSE(CopyRegion(*source, *plain, {5, 0, 9, 3}));
 }
 
 } // namespace

@@ -32,7 +32,7 @@ uint32_t ReferenceGradient(const GradientCorners& c, int x, int y, int w, int h)
 
 TEST(Gradient, TwoColumnsFromWhiteToBlackAre255And127) {
     auto surface = Surface::Create(2, 1);
-    ASSERT_TRUE(draw_gradient(*surface, {kWhite, kWhite, kBlack, kBlack}));
+    ASSERT_TRUE(DrawGradient(*surface, {kWhite, kWhite, kBlack, kBlack}));
     const test::Picture p = Read(*surface);
     EXPECT_EQ(p.at(0, 0), 0xFFFFFFFFu);
     EXPECT_EQ(p.at(1, 0), 0xFF7F7F7Fu);
@@ -41,7 +41,7 @@ TEST(Gradient, TwoColumnsFromWhiteToBlackAre255And127) {
 TEST(Gradient, RowsRunFromTopToBottomAndAlphaIsInterpolatedToo) {
     auto surface = Surface::Create(1, 4);
     // Transparent red at the top, opaque blue at the bottom.
-    ASSERT_TRUE(draw_gradient(*surface, {0x00FF0000u, 0xFF0000FFu, 0x00FF0000u, 0xFF0000FFu}));
+    ASSERT_TRUE(DrawGradient(*surface, {0x00FF0000u, 0xFF0000FFu, 0x00FF0000u, 0xFF0000FFu}));
     const test::Picture p = Read(*surface);
     EXPECT_EQ(p.at(0, 0), 0x00FF0000u);
     EXPECT_EQ(p.at(0, 1), 0x3FBF003Fu); // 255 x 3 / 4 = 191, 255 / 4 = 63
@@ -58,7 +58,7 @@ TEST(Gradient, MatchesTheRuleOnEveryPixel) {
             static_cast<uint32_t>(random()), static_cast<uint32_t>(random()),
             static_cast<uint32_t>(random()), static_cast<uint32_t>(random())};
         auto surface = Surface::Create(w, h);
-        ASSERT_TRUE(draw_gradient(*surface, corners));
+        ASSERT_TRUE(DrawGradient(*surface, corners));
         const test::Picture p = Read(*surface);
         int wrong = 0;
         for (int y = 0; y < h; ++y)
@@ -71,7 +71,7 @@ TEST(Gradient, MatchesTheRuleOnEveryPixel) {
 TEST(Gradient, ALostSurfaceIsRefused) {
     auto surface = Surface::Create(4, 4);
     surface->set_lost(true);
-    EXPECT_FALSE(draw_gradient(*surface, {}));
+    EXPECT_FALSE(DrawGradient(*surface, {}));
 }
 
 TEST(TextFont, SizeWeightAndSwitches) {
@@ -110,7 +110,7 @@ TEST_F(TextFrameTest, OnlyTheTextItselfIsOpaque) {
     const Rect rect{10, 5, 70, 35};
     const TextFrame colours{0x80FF0000u /* half-transparent red */, MakeColorRef(255, 255, 255)};
     const Font font = MakeTextFont("DejaVu Sans", {20, 0.7, 0, 0});
-    ASSERT_TRUE(draw_text_frame(*surface, rect, "HH", font, colours));
+    ASSERT_TRUE(DrawTextFrame(*surface, rect, "HH", font, colours));
     const test::Picture p = Read(*surface);
     int text = 0;
     int64_t sum_x = 0;
@@ -138,7 +138,7 @@ TEST_F(TextFrameTest, OnlyTheTextItselfIsOpaque) {
 TEST_F(TextFrameTest, ABackgroundOfTheTextColourIsOpaqueEverywhere) {
     auto surface = Surface::Create(16, 8);
     const TextFrame colours{0x00102030u, MakeColorRef(0x10, 0x20, 0x30)};
-    ASSERT_TRUE(draw_text_frame(*surface, {0, 0, 16, 8}, "x", Font{}, colours));
+    ASSERT_TRUE(DrawTextFrame(*surface, {0, 0, 16, 8}, "x", Font{}, colours));
     const test::Picture p = Read(*surface);
     for (int y = 0; y < 8; ++y)
         for (int x = 0; x < 16; ++x)

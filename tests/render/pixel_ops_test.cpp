@@ -38,7 +38,7 @@ TEST(Div255Test, EqualsRoundedDivisionForEverySixteenBitValue) {
 
 TEST(ClearTest, ZeroesEveryByteOfEveryPixel) {
     auto s = MakeSurface(5, 3, Coordinates);
-    ASSERT_TRUE(clear(*s));
+    ASSERT_TRUE(ClearSurface(*s));
     const Picture after = Read(*s);
     for (int y = 0; y < 3; ++y)
         for (int x = 0; x < 5; ++x)
@@ -80,7 +80,7 @@ TEST(SetAlphaTest, ReplacesOnlyTheAlphaByte) {
         for (int y = 0; y < 2; ++y)
             for (int x = 0; x < 7; ++x)
                 expected.at(x, y) = (expected.at(x, y) & 0x00FFFFFFu) | (uint32_t(alpha) << 24);
-        ASSERT_TRUE(set_alpha(*s, static_cast<uint8_t>(alpha)));
+        ASSERT_TRUE(SetAlpha(*s, static_cast<uint8_t>(alpha)));
         EXPECT_EQ(Read(*s), expected) << "alpha " << alpha;
     }
 }
@@ -113,7 +113,7 @@ TEST(ShiftAlphaTest, AddsTruncatedAmountAndSaturates) {
             for (int x = 0; x < n; ++x)
                 expected.at(x, y) =
                     (expected.at(x, y) & 0x00FFFFFFu) | (uint32_t(c.expected(alphas[x])) << 24);
-        EXPECT_TRUE(shift_alpha(*s, c.v));
+        EXPECT_TRUE(ShiftAlpha(*s, c.v));
         EXPECT_EQ(Read(*s), expected) << "v " << c.v;
     }
 }
@@ -121,8 +121,8 @@ TEST(ShiftAlphaTest, AddsTruncatedAmountAndSaturates) {
 TEST(ShiftAlphaTest, ZeroAmountDoesNotLockTheSurface) {
     auto s = MakeSurface(4, 1, Coordinates);
     s->set_lost(true);
-    EXPECT_TRUE(shift_alpha(*s, 0.003));
-    EXPECT_FALSE(shift_alpha(*s, 0.004));
+    EXPECT_TRUE(ShiftAlpha(*s, 0.003));
+    EXPECT_FALSE(ShiftAlpha(*s, 0.004));
 }
 
 TEST(CopyTest, CopiesTheCommonSizeOnly) {
@@ -132,11 +132,11 @@ TEST(CopyTest, CopiesTheCommonSizeOnly) {
     for (int y = 0; y < 3; ++y)
         for (int x = 0; x < 4; ++x)
             expected.at(x, y) = Coordinates(x, y);
-    ASSERT_TRUE(copy(*source, *destination));
+    ASSERT_TRUE(CopySurface(*source, *destination));
     EXPECT_EQ(Read(*destination), expected);
 
     const Picture before = Read(*source);
-    EXPECT_TRUE(copy(*source, *source));
+    EXPECT_TRUE(CopySurface(*source, *source));
     EXPECT_EQ(Read(*source), before);
 }
 
@@ -207,11 +207,11 @@ TEST(LostSurfaceTest, EveryOperationFailsAndChangesNothing) {
         std::function<bool(Surface&, Surface&)> op;
         bool uses_source;
     } ops[] = {
-        {"clear", [](Surface&, Surface& d) { return clear(d); }, false},
+        {"clear", [](Surface&, Surface& d) { return ClearSurface(d); }, false},
         {"fill", [&](Surface&, Surface& d) { return fill(d, whole, 7); }, false},
-        {"set_alpha", [](Surface&, Surface& d) { return set_alpha(d, 9); }, false},
-        {"shift_alpha", [](Surface&, Surface& d) { return shift_alpha(d, 0.5); }, false},
-        {"copy", [](Surface& s, Surface& d) { return copy(s, d); }, true},
+        {"set_alpha", [](Surface&, Surface& d) { return SetAlpha(d, 9); }, false},
+        {"shift_alpha", [](Surface&, Surface& d) { return ShiftAlpha(d, 0.5); }, false},
+        {"copy", [](Surface& s, Surface& d) { return CopySurface(s, d); }, true},
         {"stretch",
          [&](Surface& s, Surface& d) {
              return stretch(s, {0, 0, 3, 2}, d, whole);
@@ -219,11 +219,11 @@ TEST(LostSurfaceTest, EveryOperationFailsAndChangesNothing) {
          true},
         {"scale_blend",
          [&](Surface& s, Surface& d) {
-             return scale_blend(s, {0, 0, 3, 2}, d, whole, true);
+             return ScaleBlend(s, {0, 0, 3, 2}, d, whole, true);
          },
          true},
         {"scale_blend copy",
-         [&](Surface& s, Surface& d) { return scale_blend(s, whole, d, whole, false); }, true},
+         [&](Surface& s, Surface& d) { return ScaleBlend(s, whole, d, whole, false); }, true},
         {"tile", [&](Surface& s, Surface& d) { return tile(s, d, whole); }, true},
     };
     for (const auto& o : ops) {

@@ -86,7 +86,7 @@ TEST(ScaleBlendTest, BlendsEveryByteCombinationExactly) {
     for (uint32_t d = 0; d < 256; d += 1) {
         const uint32_t dp = (d << 24) | ((255 - d) << 16) | (d << 8) | ((d * 7) & 0xFF);
         ASSERT_TRUE(fill(*destination, whole, dp));
-        ASSERT_TRUE(scale_blend(*source, whole, *destination, whole, true));
+        ASSERT_TRUE(ScaleBlend(*source, whole, *destination, whole, true));
         const Picture out = Read(*destination);
         for (int y = 0; y < 256; ++y)
             for (int x = 0; x < 256; ++x)
@@ -112,7 +112,7 @@ TEST(ScaleBlendTest, RectanglesNarrowerThanTwoDoNothing) {
             auto source = MakeSurface(6, 5, Coordinates);
             auto destination = MakeSurface(6, 5, [](int, int) { return 0x55555555u; });
             const Picture before = Read(*destination);
-            EXPECT_FALSE(scale_blend(*source, c.source, *destination, c.destination, blend));
+            EXPECT_FALSE(ScaleBlend(*source, c.source, *destination, c.destination, blend));
             EXPECT_EQ(Read(*destination), before);
         }
 }
@@ -136,7 +136,7 @@ TEST(ScaleBlendTest, PicksTheNearestSourceColumnAndRow) {
                                       [](int x, int y) { return 0xFF000000u | Coordinates(x, y); });
             auto destination =
                 MakeSurface(c.destination_size, c.destination_size, [](int, int) { return 0u; });
-            ASSERT_TRUE(scale_blend(*source, {0, 0, c.source_size, c.source_size}, *destination,
+            ASSERT_TRUE(ScaleBlend(*source, {0, 0, c.source_size, c.source_size}, *destination,
                                     {0, 0, c.destination_size, c.destination_size}, blend));
             const Picture out = Read(*destination);
             for (int y = 0; y < c.destination_size; ++y)
@@ -212,7 +212,7 @@ TEST(ScaleClippingTest, MatchesPlainLoopForRectanglesAnywhere) {
         const bool expected_result =
             ReferenceScale(Read(*source), sr, expected, dr, kind == 2, kind == 0 ? 1 : 2);
         const bool result = kind == 0 ? stretch(*source, sr, *destination, dr)
-                                      : scale_blend(*source, sr, *destination, dr, kind == 2);
+                                      : ScaleBlend(*source, sr, *destination, dr, kind == 2);
         const Picture out = Read(*destination);
         ASSERT_EQ(result, expected_result);
         ASSERT_EQ(out, expected) << test::CountDifferences(out, expected) << " words differ; kind "
@@ -229,14 +229,14 @@ TEST(ScaleClippingTest, MatchesPlainLoopForRectanglesAnywhere) {
 TEST(ScaleClippingTest, HugeRectanglesMapWithoutOverflow) {
     auto source = MakeSurface(4, 4, [](int x, int y) { return 0xFF000000u | Coordinates(x, y); });
     auto destination = MakeSurface(5, 5, [](int, int) { return 0u; });
-    ASSERT_TRUE(scale_blend(*source, {0, 0, 4, 4}, *destination, {kMin, kMin, kMax, kMax}, true));
+    ASSERT_TRUE(ScaleBlend(*source, {0, 0, 4, 4}, *destination, {kMin, kMin, kMax, kMax}, true));
     const Picture out = Read(*destination);
     for (int y = 0; y < 5; ++y)
         for (int x = 0; x < 5; ++x)
             EXPECT_EQ(out.at(x, y), 0xFF000000u | Coordinates(2, 2));
 
     // And the other way: a huge source rectangle shrunk onto the surface.
-    ASSERT_TRUE(scale_blend(*source, {kMin, kMin, kMax, kMax}, *destination, {0, 0, 5, 5}, false));
+    ASSERT_TRUE(ScaleBlend(*source, {kMin, kMin, kMax, kMax}, *destination, {0, 0, 5, 5}, false));
     EXPECT_EQ(Read(*destination),
               out); // only sources off the surface: nothing read, nothing written
 }

@@ -59,7 +59,7 @@ TEST(CopyRescaled, ShiftsAndMapsOntoTheDestinationRange) {
         SetKeys(source, source_keys);
         Variable destination(c.destination);
         SetKeys(destination, {{50, 0.3}, {60, 0.4}});
-        EXPECT_TRUE(copy_rescaled(source, destination, c.offset)) << c.what;
+        EXPECT_TRUE(CopyRescaled(source, destination, c.offset)) << c.what;
         ExpectCurve(destination, c.want, c.what);
         EXPECT_TRUE(destination.keys_dirty()) << c.what;
         ExpectCurve(source, source_keys, "the source stays as it was");
@@ -73,7 +73,7 @@ TEST(CopyRescaled, RefusesAnEmptyOrFlatSourceAndLeavesTheDestination) {
     for (const Variable* source : {&empty, &flat}) {
         Variable destination(Range(0, 1));
         SetKeys(destination, {{10, 0.3}});
-        EXPECT_FALSE(copy_rescaled(*source, destination, 0));
+        EXPECT_FALSE(CopyRescaled(*source, destination, 0));
         ExpectCurve(destination, {{10, 0.3}}, "untouched");
     }
 }
@@ -81,7 +81,7 @@ TEST(CopyRescaled, RefusesAnEmptyOrFlatSourceAndLeavesTheDestination) {
 TEST(CopyRescaled, IntoItselfShiftsTheCurve) {
     Variable v(Range(0, 1));
     SetKeys(v, {{0, 0.2}, {100, 0.8}});
-    EXPECT_TRUE(copy_rescaled(v, v, 50));
+    EXPECT_TRUE(CopyRescaled(v, v, 50));
     ExpectCurve(v, {{50, 0.2}, {150, 0.8}}, "self copy");
 }
 
@@ -91,7 +91,7 @@ TEST(CopyRescaled, UndoBringsTheOverwrittenCurveBack) {
     Variable destination(Range(0, 1));
     SetKeys(destination, {{100, 0.1}, {200, 0.2}});
     destination.commit();
-    copy_rescaled(source, destination, 0);
+    CopyRescaled(source, destination, 0);
     destination.revert();
     ExpectCurve(destination, {{100, 0.1}, {200, 0.2}}, "after revert");
 }
@@ -123,20 +123,20 @@ TEST(Mirror, TurnsValuesWithinTheRange) {
 TEST(FullRange, StretchesTheUsedValuesOntoTheRange) {
     Variable v(Range(0, 1));
     SetKeys(v, {{0, 0.25}, {10, 0.5}, {20, 0.75}});
-    EXPECT_TRUE(full_range(v));
+    EXPECT_TRUE(FullRange(v));
     ExpectCurve(v, {{0, 0}, {10, 0.5}, {20, 1}}, "0..1");
 
     Variable wide(Range(-20, 20));
     SetKeys(wide, {{0, 1}, {10, 3}});
-    EXPECT_TRUE(full_range(wide));
+    EXPECT_TRUE(FullRange(wide));
     ExpectCurve(wide, {{0, -20}, {10, 20}}, "-20..20");
 
     Variable flat(Range(0, 1));
     SetKeys(flat, {{0, 0.4}, {10, 0.4}});
-    EXPECT_FALSE(full_range(flat));
+    EXPECT_FALSE(FullRange(flat));
     ExpectCurve(flat, {{0, 0.4}, {10, 0.4}}, "flat stays");
     Variable empty(Range(0, 1));
-    EXPECT_FALSE(full_range(empty));
+    EXPECT_FALSE(FullRange(empty));
 }
 
 TEST(Release, LimitsHowFastTheCurveFalls) {
@@ -195,9 +195,9 @@ TEST(Release, LimitsHowFastTheCurveFalls) {
     for (const Case& c : cases) {
         Variable v(c.desc);
         SetKeys(v, c.keys);
-        const bool ok = c.kind == kForward    ? forward_release(v, c.release_ms)
-                        : c.kind == kBackward ? backward_release(v, c.release_ms)
-                                              : bidirectional_release(v, c.release_ms);
+        const bool ok = c.kind == kForward    ? ForwardRelease(v, c.release_ms)
+                        : c.kind == kBackward ? BackwardRelease(v, c.release_ms)
+                                              : BidirectionalRelease(v, c.release_ms);
         EXPECT_TRUE(ok) << c.what;
         ExpectCurve(v, c.want, c.what);
     }
@@ -207,13 +207,13 @@ TEST(Release, NeedsKeyFramesAndAPositiveTime) {
     Variable v(Range(0, 1));
     SetKeys(v, {{0, 1.0}, {500, 0.0}});
     for (int r : {0, -1000}) {
-        EXPECT_FALSE(forward_release(v, r));
-        EXPECT_FALSE(backward_release(v, r));
-        EXPECT_FALSE(bidirectional_release(v, r));
+        EXPECT_FALSE(ForwardRelease(v, r));
+        EXPECT_FALSE(BackwardRelease(v, r));
+        EXPECT_FALSE(BidirectionalRelease(v, r));
     }
     ExpectCurve(v, {{0, 1.0}, {500, 0.0}}, "unchanged");
     Variable empty(Range(0, 1));
-    EXPECT_FALSE(forward_release(empty, 1000));
+    EXPECT_FALSE(ForwardRelease(empty, 1000));
 }
 
 } // namespace

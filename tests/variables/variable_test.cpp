@@ -311,7 +311,7 @@ TEST(VariableEditStep, RevertIsExactAfterRandomEdits) {
                 if (t % 4 == 0)
                     v.clear_keys();
                 else
-                    forward_release(v, 1 + t);
+                    ForwardRelease(v, 1 + t);
                 break;
             }
         }

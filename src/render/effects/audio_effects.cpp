@@ -48,7 +48,7 @@ VolumePanGains volume_pan_gains(double volume, double pan) {
     return {volume, 1 - std::max(pan, 0.0), 1 - std::max(-pan, 0.0)};
 }
 
-void volume_pan_kernel(const std::int16_t* source, std::int16_t* destination, std::size_t frames,
+void VolumePanKernel(const std::int16_t* source, std::int16_t* destination, std::size_t frames,
                        const VolumePanGains& gains) {
     const double v = gains.volume;
     const double gl = gains.left;
@@ -77,7 +77,7 @@ bool VolumePanEffect::apply(const std::int16_t* source, std::int16_t* destinatio
             return volume_pan_gains(vars.value(kVolume.id, t), vars.value(kPan.id, t));
         },
         [source, destination](int first, int count, const VolumePanGains& gains) {
-            volume_pan_kernel(source + 2 * first, destination + 2 * first,
+            VolumePanKernel(source + 2 * first, destination + 2 * first,
                               static_cast<std::size_t>(count), gains);
         });
     return true;
@@ -108,18 +108,18 @@ std::int16_t CompressorCurve::operator()(std::int16_t x) const {
     return static_cast<std::int16_t>(std::clamp(y, -kFullScale, kFullScale));
 }
 
-void compressor_kernel(const std::int16_t* source, std::int16_t* destination, std::size_t samples,
+void CompressorKernel(const std::int16_t* source, std::int16_t* destination, std::size_t samples,
                        const CompressorCurve& curve) {
     for (std::size_t i = 0; i < samples; ++i)
         destination[i] = curve(source[i]);
 }
 
-void fill_compressor_table(const CompressorCurve& curve, std::int16_t* table) {
+void FillCompressorTable(const CompressorCurve& curve, std::int16_t* table) {
     for (std::size_t a = 0; a < kCompressorTableSize; ++a)
         table[a] = curve(static_cast<std::int16_t>(a));
 }
 
-void compressor_table_kernel(const std::int16_t* source, std::int16_t* destination,
+void CompressorTableKernel(const std::int16_t* source, std::int16_t* destination,
                              std::size_t samples, const std::int16_t* table) {
     for (std::size_t i = 0; i < samples; ++i) {
         const int x = source[i];
@@ -137,15 +137,15 @@ CompressorEffect::CompressorEffect(const EffectContext& context)
 void CompressorEffect::Process(const std::int16_t* source, std::int16_t* destination,
                                std::size_t samples, const CompressorCurve& curve) {
     if (!(table_ready_ && curve == table_curve_) && curve == last_curve_) {
-        fill_compressor_table(curve, table_.data());
+        FillCompressorTable(curve, table_.data());
         table_curve_ = curve;
         table_ready_ = true;
     }
     last_curve_ = curve;
     if (table_ready_ && curve == table_curve_)
-        compressor_table_kernel(source, destination, samples, table_.data());
+        CompressorTableKernel(source, destination, samples, table_.data());
     else
-        compressor_kernel(source, destination, samples, curve);
+        CompressorKernel(source, destination, samples, curve);
 }
 
 bool CompressorEffect::apply(const std::int16_t* source, std::int16_t* destination, int byte_count,

@@ -28,7 +28,7 @@ struct VolumePanGains {
 VolumePanGains volume_pan_gains(double volume, double pan);
 
 // destination = trunc(source x volume x channel gain), frame by frame.
-void volume_pan_kernel(const std::int16_t* source, std::int16_t* destination, std::size_t frames,
+void VolumePanKernel(const std::int16_t* source, std::int16_t* destination, std::size_t frames,
                        const VolumePanGains& gains);
 
 // The static transfer curve of the compressor: input levels 0, 8192, 16384,
@@ -47,15 +47,15 @@ struct CompressorCurve {
     friend bool operator==(const CompressorCurve&, const CompressorCurve&) = default;
 };
 
-void compressor_kernel(const std::int16_t* source, std::int16_t* destination, std::size_t samples,
+void CompressorKernel(const std::int16_t* source, std::int16_t* destination, std::size_t samples,
                        const CompressorCurve& curve);
 
 // The same curve as a table of its answers for the magnitudes 0..32767: the
 // sign is symmetric, so the table gives exactly what the curve gives, at the
 // cost of a look-up instead of a division per sample.
 inline constexpr std::size_t kCompressorTableSize = 32768;
-void fill_compressor_table(const CompressorCurve& curve, std::int16_t* table);
-void compressor_table_kernel(const std::int16_t* source, std::int16_t* destination,
+void FillCompressorTable(const CompressorCurve& curve, std::int16_t* table);
+void CompressorTableKernel(const std::int16_t* source, std::int16_t* destination,
                              std::size_t samples, const std::int16_t* table);
 
 // --- Effects -------------------------------------------------------------------
