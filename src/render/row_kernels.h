@@ -50,6 +50,14 @@ inline void AddAlphaRow(const uint32_t* s, uint32_t* d, int n, int delta) {
     int i = 0;
 #if defined(__SSE2__)
     const AlphaStep step(delta);
+    // Eight pixels a step while they last: the loop is short enough that its
+    // own overhead would otherwise show.
+    for (; i + 8 <= n; i += 8) {
+        const __m128i v0 = _mm_loadu_si128(reinterpret_cast<const __m128i*>(s + i));
+        const __m128i v1 = _mm_loadu_si128(reinterpret_cast<const __m128i*>(s + i + 4));
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(d + i), step(v0));
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(d + i + 4), step(v1));
+    }
     for (; i + 4 <= n; i += 4) {
         const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(s + i));
         _mm_storeu_si128(reinterpret_cast<__m128i*>(d + i), step(v));
