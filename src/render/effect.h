@@ -36,18 +36,6 @@ struct EffectContext {
     MediaEngine* engine = nullptr;
 };
 
-// Variable ids the compositor reads from every video effect.
-inline constexpr int kVarEffectLeft = 53;
-inline constexpr int kVarEffectTop = 54;
-inline constexpr int kVarEffectRight = 55;
-inline constexpr int kVarEffectBottom = 56;
-inline constexpr int kVarEffectEnable = 519;
-inline constexpr int kVarEffectToggle = 520;
-// The key colour that on-screen picking sets.
-inline constexpr int kVarKeyRed = 38;
-inline constexpr int kVarKeyGreen = 39;
-inline constexpr int kVarKeyBlue = 40;
-
 // A rectangle in units of a frame: (0, 0, 1, 1) is the whole frame.
 struct NormalizedRect {
     double left = 0;

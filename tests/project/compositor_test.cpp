@@ -19,6 +19,7 @@
 #include "render/effect_factory.h"
 #include "render/pixel_ops.h"
 #include "render/tree/generator_setup.h"
+#include "variables/registrations.h"
 
 namespace vellum {
 namespace {
@@ -135,7 +136,7 @@ TEST_F(CompositorTest, DefaultRectanglesFillTheOutputExactly) {
 
 TEST_F(CompositorTest, DestinationLeftOfTheFrameShowsTheRightHalfOnTheLeft) {
     AddPicture(root_, Pattern);
-    SetRect(Child(0), kVarDestinationLeft, {-0.5, 0, 0.5, 1});
+    SetRect(Child(0), kDestinationLeft.id, {-0.5, 0, 0.5, 1});
     const Picture out = Render();
     EXPECT_EQ(out.at(0, 0), Pattern(80, 0));
     EXPECT_EQ(out.at(79, 119), Pattern(159, 119));
@@ -167,7 +168,7 @@ TEST_F(CompositorTest, DeeperLayersArePaintedFirst) {
         root_.DestroyClips();
         AddPicture(root_, RedPixel, c.first_layer);
         AddPicture(root_, BluePixel, c.second_layer);
-        SetRect(Child(1), kVarDestinationLeft, {0.25, 0.25, 1, 1});
+        SetRect(Child(1), kDestinationLeft.id, {0.25, 0.25, 1, 1});
         const Picture out = Render();
         EXPECT_EQ(out.at(100, 100), c.on_top) << c.first_layer << "/" << c.second_layer;
         EXPECT_EQ(out.at(10, 10), kRed);
@@ -192,7 +193,7 @@ TEST_F(CompositorTest, ClipsOutsideTheirTimeAreNotDrawn) {
 TEST_F(CompositorTest, NothingOfAnEarlierFrameRemains) {
     AddPicture(root_, RedPixel, 1, 0, 1000);
     AddPicture(root_, BluePixel, 0, 0, 5000);
-    SetRect(Child(1), kVarDestinationLeft, {0, 0, 0.5, 0.5});
+    SetRect(Child(1), kDestinationLeft.id, {0, 0, 0.5, 0.5});
     EXPECT_EQ(Render(500).at(150, 110), kRed);
     const Picture later = Render(2000);
     EXPECT_EQ(later.at(150, 110), kBlack);
@@ -213,7 +214,7 @@ TEST_F(CompositorTest, PreEffectOpacityShiftsTheFramesAlpha) {
         root_.DestroyClips();
         AddPicture(root_, BluePixel, 1);
         TestPicture* top = AddPicture(root_, HalfRed, 0);
-        Set(Child(1), kVarPreEffectOpacity, c.opacity);
+        Set(Child(1), kStartOpacity.id, c.opacity);
         // The same frame twice: the shift must not gather in the picture.
         Render();
         const Picture out = Render();
@@ -268,18 +269,18 @@ TEST_F(CompositorTest, EffectsRunOnlyWhenEnabledAndToggledOn) {
         AddPicture(root_, RedPixel);
         Effect* opacity = AddEffect(Child(0), effect_type::kOpacity);
         Set(*opacity, 104, -1);
-        Set(*opacity, kVarEffectEnable, c.enable);
-        Set(*opacity, kVarEffectToggle, c.toggle);
+        Set(*opacity, kEffectEnable.id, c.enable);
+        Set(*opacity, kEffectToggle.id, c.toggle);
         EXPECT_EQ(Render().at(30, 30), c.applied ? kBlack : kRed) << c.enable << " " << c.toggle;
     }
 }
 
 TEST_F(CompositorTest, AnEffectWorksInItsOwnRectangleOfTheClip) {
     AddPicture(root_, RedPixel);
-    SetRect(Child(0), kVarDestinationLeft, {0.5, 0, 1, 1});
+    SetRect(Child(0), kDestinationLeft.id, {0.5, 0, 1, 1});
     Effect* opacity = AddEffect(Child(0), effect_type::kOpacity);
     Set(*opacity, 104, -1);
-    SetRect(*opacity, kVarEffectLeft, {0, 0, 0.5, 1}); // the clip's left half
+    SetRect(*opacity, kEffectLeft.id, {0, 0, 0.5, 1}); // the clip's left half
     const Picture out = Render();
     EXPECT_EQ(out.at(90, 60), kBlack);
     EXPECT_EQ(out.at(150, 60), kRed);
@@ -289,7 +290,7 @@ TEST_F(CompositorTest, AnEffectWorksInItsOwnRectangleOfTheClip) {
 // The clip's source rectangle crops the same way with and without effects.
 TEST_F(CompositorTest, CroppedSourceLooksTheSameThroughEffects) {
     AddPicture(root_, Pattern);
-    SetRect(Child(0), kVarSourceLeft, {0.5, 0, 1, 1});
+    SetRect(Child(0), kSourceLeft.id, {0.5, 0, 1, 1});
     const Picture plain = Render();
     EXPECT_EQ(plain.at(0, 0), Pattern(80, 0));
     Effect* opacity = AddEffect(Child(0), effect_type::kOpacity); // 0: changes nothing
@@ -302,16 +303,16 @@ TEST_F(CompositorTest, CroppedSourceLooksTheSameThroughEffects) {
 
 TEST_F(CompositorTest, ExtraOutputDrawsAnotherCopyAtItsOwnDestination) {
     AddPicture(root_, RedPixel);
-    SetRect(Child(0), kVarDestinationLeft, {0, 0, 0.5, 0.5});
+    SetRect(Child(0), kDestinationLeft.id, {0, 0, 0.5, 0.5});
     Effect* extra = AddEffect(Child(0), effect_type::kExtraOutput);
-    SetRect(*extra, kVarDestinationLeft, {0.5, 0.5, 1, 1});
+    SetRect(*extra, kDestinationLeft.id, {0.5, 0.5, 1, 1});
     const Picture out = Render();
     // Through the default map every byte 255 becomes 254; alpha 254 over
     // black then gives red 254 x 254 / 255 = 253.
     EXPECT_EQ(out.at(120, 90), 0xFFFD0000u);
     EXPECT_EQ(out.at(20, 20), kBlack); // its only placement was the extra one
     // Switched off, the clip is drawn at its own place again.
-    Set(*extra, kVarEffectEnable, 0);
+    Set(*extra, kEffectEnable.id, 0);
     const Picture off = Render();
     EXPECT_EQ(off.at(20, 20), kRed);
     EXPECT_EQ(off.at(120, 90), kBlack);
@@ -323,10 +324,10 @@ TEST_F(CompositorTest, MasterEffectsActOnTheWholeComposite) {
     Set(*mapper, 112, 1);                                        // Map Red 0
     Set(*mapper, 113, 0);                                        // Map Red 1: red inverted
     Effect* extra = AddEffect(root_, effect_type::kExtraOutput); // never a Master effect
-    SetRect(*extra, kVarDestinationLeft, {0, 0, 0.1, 0.1});
+    SetRect(*extra, kDestinationLeft.id, {0, 0, 0.1, 0.1});
     Effect* off = AddEffect(root_, effect_type::kOpacity);
     Set(*off, 104, -1);
-    Set(*off, kVarEffectEnable, 0);
+    Set(*off, kEffectEnable.id, 0);
     const Picture out = Render();
     // The pre-effect opacity makes the clip opaque red; the map takes red 255
     // to 255 + (255 x -255) / 256 = 1, and the default alpha map 255 to 254.
@@ -343,8 +344,8 @@ TEST_F(CompositorTest, SubArrangementsAreCompositedAndPlacedLikeClips) {
     ASSERT_TRUE(SetVideoFormat(*sub, 80));
     sub->SetRange(0, 10000);
     AddPicture(*sub, RedPixel);
-    SetRect(*sub->clip(0), kVarDestinationLeft, {0, 0, 0.5, 1}); // the sub's left half
-    SetRect(*sub, kVarDestinationLeft, {0.5, 0, 1, 1});          // into the root's right half
+    SetRect(*sub->clip(0), kDestinationLeft.id, {0, 0, 0.5, 1}); // the sub's left half
+    SetRect(*sub, kDestinationLeft.id, {0.5, 0, 1, 1});          // into the root's right half
     const Picture out = Render();
     EXPECT_EQ(out.at(100, 60), kRed);
     EXPECT_EQ(out.at(150, 60), kBlue); // the sub's empty half is transparent
@@ -369,7 +370,7 @@ TEST_F(CompositorTest, ThePreviewOutlinesTheSelectedEffectsRectangle) {
     ASSERT_NE(EnsureTestApplication(), nullptr);
     AddPicture(root_, BluePixel);
     Effect* opacity = AddEffect(Child(0), effect_type::kOpacity);
-    Set(*opacity, kVarEffectEnable, 0);
+    Set(*opacity, kEffectEnable.id, 0);
     root_.set_current_clip(&Child(0));
     Render(0, kCompositePreview);
     const Picture selection = Read(*root_.picture(kPictureSelection));

@@ -19,6 +19,7 @@
 #include "render/generated.h"
 #include "render/pixel_ops.h"
 #include "render/tree/generator_setup.h"
+#include "variables/registrations.h"
 
 namespace vellum {
 
@@ -228,11 +229,11 @@ void EffectOverlay(ArrangementPass& pass, Surface& picture, const Rect& clip_rec
     canvas.FrameRect(effect_pixels, kOutlineColour);
     const int middle = effect_pixels.top + effect_pixels.height() / 2;
     const Font font;
-    if (effect.value(kVarEffectEnable, time) < 0.5)
+    if (effect.value(kEffectEnable.id, time) < 0.5)
         canvas.DrawText(kEffectDisabled,
                         Rect{effect_pixels.left, effect_pixels.top, effect_pixels.right, middle},
                         kTextFormat, font, TextStyle{kOverlayRed, kNoColor});
-    if (effect.value(kVarEffectToggle, time) < 0.5)
+    if (effect.value(kEffectToggle.id, time) < 0.5)
         canvas.DrawText(kEffectToggleOff,
                         Rect{effect_pixels.left, middle, effect_pixels.right, effect_pixels.bottom},
                         kTextFormat, font, TextStyle{kOverlayGreen, kNoColor});
@@ -313,7 +314,7 @@ bool DrawWithEffects(Clip& clip, ArrangementPass& pass, const CompositeOptions& 
                 copy_region(*q, *p, clip_rect);
                 effect->apply(*q, *p, rect.left, rect.top, rect.right, rect.bottom, clip.time());
                 PlaceInto(pass, effect->effect_rect(clip.time()),
-                          ReadRect(*effect, kVarDestinationLeft), *p, clip_rect, true, 0);
+                          ReadRect(*effect, kDestinationLeft.id), *p, clip_rect, true, 0);
                 placed = true;
             } else {
                 std::swap(p, q);
@@ -340,8 +341,8 @@ bool CompositeClipInto(Clip& clip, ArrangementPass& pass, const CompositeOptions
         return false;
     if (clip.is_workspace())
         return CompositeArrangementAt(clip, options, 0);
-    const NormalizedRect s = ReadRect(clip, kVarSourceLeft);
-    const NormalizedRect d = ReadRect(clip, kVarDestinationLeft);
+    const NormalizedRect s = ReadRect(clip, kSourceLeft.id);
+    const NormalizedRect d = ReadRect(clip, kDestinationLeft.id);
     Surface* frame =
         FetchFrame(clip, pass, CompositeOptions{flags, options.status, options.status_context});
     if (!frame)
@@ -352,7 +353,7 @@ bool CompositeClipInto(Clip& clip, ArrangementPass& pass, const CompositeOptions
     // picture or an unchanged frame would otherwise gather the shift anew at
     // every frame).
     const int alpha_shift =
-        clip.is_arrangement() ? 0 : AlphaShiftOf(clip.variables().value(kVarPreEffectOpacity));
+        clip.is_arrangement() ? 0 : AlphaShiftOf(clip.variables().value(kStartOpacity.id));
     const bool selected = (flags & kCompositePreview) != 0;
     if (clip.video_effect_count() > 0)
         return DrawWithEffects(clip, pass, options, selected, *frame, s, d, alpha_shift);

@@ -39,11 +39,6 @@ inline constexpr int kPictureWorkP = 2;
 inline constexpr int kPictureWorkQ = 3;
 inline constexpr int kPictureComposition = 4;
 
-// Clip variables the compositor reads.
-inline constexpr int kVarSourceLeft = 45;      // 45..48: source rectangle
-inline constexpr int kVarDestinationLeft = 49; // 49..52: destination rectangle
-inline constexpr int kVarPreEffectOpacity = 554;
-
 inline constexpr int kEffectTypeExtraOutput = 182;
 
 // Receives the progress texts ("Processing: ..."), on the compositing thread.
