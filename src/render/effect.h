@@ -21,6 +21,7 @@
 #include <vector>
 
 #include "platform/geometry.h"
+#include "render/audio_mix.h"
 #include "variables/var_item.h"
 
 namespace vellum {
@@ -180,10 +181,11 @@ public:
 
 protected:
     explicit AudioEffect(const EffectContext& context);
-    // Variables are re-read every 441 frames (10 ms at 44100 Hz), the read
-    // time advancing by this step from the time handed to apply.
-    static constexpr int kFramesPerRead = 441;
+    // Variables are re-read every 10 ms of sound (441 frames), the read time
+    // advancing by this step from the time handed to apply.
     static constexpr int kReadStepMs = 10;
+    static constexpr int kFramesPerRead = kMixRate * kReadStepMs / 1000;
+    static_assert(kFramesPerRead * 1000 == kMixRate * kReadStepMs);
 };
 
 } // namespace vellum
