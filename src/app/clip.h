@@ -318,7 +318,8 @@ private:
 // The worker's callback: the root clip's HandleWorkerCommand; 0 without a clip.
 int WorkerCallback(int command, Clip* root);
 
-// "Vellum V2.28": the caption once the workspace is up.
+// The product name and version (kProductCaption, vellum/version.h): the
+// caption once the workspace is up.
 std::string ProductCaption();
 
 } // namespace vellum

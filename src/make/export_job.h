@@ -9,6 +9,7 @@
 
 #include "make/plugin_interface.h"
 #include "render/audio_mix.h"
+#include "vellum/version.h"
 
 namespace vellum {
 
@@ -23,8 +24,6 @@ static_assert(kMakeSampleRate == kExportSampleRate && kMakeChannels == kExportCh
                   kMakeBytesPerFrame == kExportChannels * kExportBitsPerSample / 8,
               "the make's sound is the sound export plug-ins are promised");
 
-inline constexpr char kMakeSoftwareName[] = "Vellum V2.28";
-
 struct ExportJob {
     std::string output_file;
     bool video_present = false;
@@ -38,7 +37,7 @@ struct ExportMetaTexts {
     std::string title;
     std::string author;
     std::string copyright;
-    std::string software = kMakeSoftwareName;
+    std::string software = kProductCaption;
 };
 
 // Fills the shared part in the order the make does: output file name, video
