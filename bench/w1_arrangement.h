@@ -16,6 +16,7 @@
 #include "render/effect.h"
 #include "render/effect_factory.h"
 #include "compose/compositor.h"
+#include "variables/registrations.h"
 
 namespace vellum::bench {
 
@@ -40,15 +41,15 @@ inline void ArrangeW1(Clip& background, Clip& half, Clip& keyed, int length_ms =
         clip->SetRange(0, length_ms);
 
     SetDestinationRect(half, 0, {0, 0, 0.5, 0.5});
-    half.variables().set_value(kVarPreEffectOpacity, 0, -0.5); // alpha 255 - 128
+    half.variables().set_value(kStartOpacity.id, 0, -0.5); // alpha 255 - 128
 
     SetDestinationRect(keyed, 0, {0.5, 0.5, 1, 1});
     std::unique_ptr<VarItem> key = CreateVideoEffect(effect_type::kRgbKey, keyed);
     VariableTable& k = key->variables();
-    k.set_value(kVarKeyRed, 0, 0);
-    k.set_value(kVarKeyGreen, 0, 1);
-    k.set_value(kVarKeyBlue, 0, 0);
-    for (int id : {42, 43, 44}) // red, green and blue tolerance
+    k.set_value(kRed.id, 0, 0);
+    k.set_value(kGreen.id, 0, 1);
+    k.set_value(kBlue.id, 0, 0);
+    for (int id : {kRedTolerance.id, kGreenTolerance.id, kBlueTolerance.id})
         k.set_value(id, 0, 0.3);
     keyed.AppendVideoEffect(std::move(key));
 }

@@ -14,6 +14,7 @@
 #include "platform/display.h"
 #include "platform/qt_desktop.h"
 #include "platform/string_table.h"
+#include "vellum/version.h"
 
 namespace {
 
@@ -97,7 +98,7 @@ int RunHeadlessMake(int argc, char** argv) {
 
 int main(int argc, char** argv) {
     if (argc == 2 && std::strcmp(argv[1], "--version") == 0) {
-        std::printf("Vellum V2.28\n");
+        std::printf("%s\n", vellum::kProductCaption);
         return 0;
     }
     if (argc == 2 && std::strcmp(argv[1], "--help") == 0) {

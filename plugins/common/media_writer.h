@@ -1,8 +1,9 @@
 #pragma once
 // Writing a make into a media file through libavformat and libavcodec, shared
 // by the export plug-ins. Pictures come in as rows of 32-bit BGRA or packed
-// 24-bit BGR (either row order), sound as 16-bit stereo PCM at 44100 Hz; the
-// writer converts both to what the chosen encoders take.
+// 24-bit BGR (either row order), sound as the make hands it to export plug-ins
+// (make/plugin_interface.h: 16-bit stereo PCM); the writer converts both to
+// what the chosen encoders take.
 //
 // The file is written under a temporary name in the folder of the output and
 // renamed over the output only by Finish, once the container is complete; an
@@ -20,6 +21,8 @@
 #include <utility>
 #include <vector>
 
+#include "plugin/plugin_interface.h"
+
 namespace vellum::mediaout {
 
 using Options = std::vector<std::pair<std::string, std::string>>;
@@ -30,8 +33,8 @@ enum class PixelLayout {
 };
 
 // Input sound of every make.
-inline constexpr int kInputSampleRate = 44100;
-inline constexpr int kInputChannels = 2;
+inline constexpr int kInputSampleRate = kExportSampleRate;
+inline constexpr int kInputChannels = kExportChannels;
 
 struct VideoSettings {
     std::string encoder; // libavcodec encoder name: "libx264", "rv20", ...

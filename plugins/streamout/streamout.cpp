@@ -35,9 +35,9 @@ constexpr char kCredit[] = "Made with Vellum - https://vellum.example.org/";
 // The engine takes output names shorter than this; a longer one goes as an
 // empty text, which the engine refuses.
 constexpr std::size_t kMaxEnginePath = 260;
-constexpr std::uint32_t kSampleRate = 44100;
-constexpr std::uint32_t kSampleBits = 16;
-constexpr std::uint32_t kChannels = 2;
+constexpr auto kSampleRate = static_cast<std::uint32_t>(kExportSampleRate);
+constexpr auto kSampleBits = static_cast<std::uint32_t>(kExportBitsPerSample);
+constexpr auto kChannels = static_cast<std::uint32_t>(kExportChannels);
 constexpr int kMaxSide = 16384;
 
 // The bitmap header the engine expects before the pixels.

@@ -14,20 +14,16 @@
 #include "platform/string_table.h"
 #include "platform/text.h"
 #include "project/project_file.h"
+#include "vellum/version.h"
 
 namespace vellum {
 
 namespace {
-constexpr int kVersionMajor = 2;
-constexpr int kVersionMinor = 28;
 constexpr char kProjectSuffix[] = ".vpr";
 } // namespace
 
 std::string LoadingCaption() {
-    char caption[64];
-    std::snprintf(caption, sizeof caption, "%s V%d.%02d Pro Loading....", "Vellum",
-                  kVersionMajor, kVersionMinor);
-    return caption;
+    return std::string(kProductCaption) + " Pro Loading....";
 }
 
 bool IsProjectCommandLine(std::string_view command_line) {

@@ -17,7 +17,8 @@ inline constexpr int kIdsCaptionError = 590;
 inline constexpr int kIdsNoDisplay = 409;
 inline constexpr int kIdsCannotRun = 411;
 
-// "Vellum V2.28 Pro Loading....": the caption while the program comes up.
+// The product caption followed by " Pro Loading....": the caption while the
+// program comes up.
 std::string LoadingCaption();
 
 // A command line names a project when it ends in ".vpr" (any letter case)

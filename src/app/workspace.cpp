@@ -14,13 +14,12 @@
 #include "platform/surface.h"
 #include "project/clip_model.h"
 #include "project/workspace_settings.h"
+#include "vellum/version.h"
 
 namespace vellum {
 
 namespace {
 
-constexpr int kProductMajor = 2;
-constexpr int kProductMinor = 28;
 constexpr int kIdsProductName = 323;
 constexpr int kIdsDone = 220;
 constexpr int kIdsBackgroundImage = 555;
@@ -49,9 +48,7 @@ std::unique_ptr<Surface> Darkened(Surface& picture) {
 } // namespace
 
 std::string ProductCaption() {
-    char caption[64];
-    std::snprintf(caption, sizeof caption, "%s V%d.%02d", "Vellum", kProductMajor, kProductMinor);
-    return caption;
+    return kProductCaption;
 }
 
 Workspace::Workspace(AppFrame* frame, MediaEngine* engine, MainWindow* window) : window_(window) {

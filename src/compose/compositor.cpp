@@ -20,6 +20,7 @@
 #include "render/generators.h"
 #include "render/pixel_ops.h"
 #include "project/generator_item.h"
+#include "variables/registrations.h"
 
 namespace vellum {
 
@@ -237,11 +238,11 @@ void EffectOverlay(ArrangementPass& pass, Surface& picture, const Rect& clip_rec
     canvas.FrameRect(effect_pixels, kOutlineColour);
     const int middle = effect_pixels.top + effect_pixels.height() / 2;
     const Font font;
-    if (effect.value(kVarEffectEnable, t) < 0.5)
+    if (effect.value(kEffectEnable.id, t) < 0.5)
         canvas.DrawText(kEffectDisabled,
                         Rect{effect_pixels.left, effect_pixels.top, effect_pixels.right, middle},
                         kTextFormat, font, TextStyle{kOverlayRed, kNoColor});
-    if (effect.value(kVarEffectToggle, t) < 0.5)
+    if (effect.value(kEffectToggle.id, t) < 0.5)
         canvas.DrawText(kEffectToggleOff,
                         Rect{effect_pixels.left, middle, effect_pixels.right, effect_pixels.bottom},
                         kTextFormat, font, TextStyle{kOverlayGreen, kNoColor});
@@ -324,7 +325,7 @@ bool DrawWithEffects(const Clip& clip, int t, ArrangementPass& pass,
                 // placed at the effect's own destination; Q stays as it was.
                 CopyRegion(*q, *p, clip_rect);
                 effect->apply(*q, *p, rect.left, rect.top, rect.right, rect.bottom, t);
-                PlaceInto(pass, effect->effect_rect(t), ReadRect(*effect, kVarDestinationLeft, t),
+                PlaceInto(pass, effect->effect_rect(t), ReadRect(*effect, kDestinationLeft.id, t),
                           *p, clip_rect, true, 0);
                 placed = true;
             } else {
@@ -353,8 +354,8 @@ bool CompositeClipInto(const Clip& clip, int t, ArrangementPass& pass,
         return false;
     if (clip.is_workspace())
         return CompositeArrangementAt(clip, t, *pass.cache, options, 0);
-    const NormalizedRect s = ReadRect(clip, kVarSourceLeft, t);
-    const NormalizedRect d = ReadRect(clip, kVarDestinationLeft, t);
+    const NormalizedRect s = ReadRect(clip, kSourceLeft.id, t);
+    const NormalizedRect d = ReadRect(clip, kDestinationLeft.id, t);
     Surface* frame =
         FetchFrame(clip, t, pass, CompositeOptions{flags, options.status, options.status_context});
     if (!frame)
@@ -365,7 +366,7 @@ bool CompositeClipInto(const Clip& clip, int t, ArrangementPass& pass,
     // picture or an unchanged frame would otherwise gather the shift anew at
     // every frame).
     const int alpha_shift =
-        clip.is_arrangement() ? 0 : AlphaShiftOf(clip.variables().value(kVarPreEffectOpacity, t));
+        clip.is_arrangement() ? 0 : AlphaShiftOf(clip.variables().value(kStartOpacity.id, t));
     const bool selected = (flags & kCompositePreview) != 0;
     if (clip.video_effect_count() > 0)
         return DrawWithEffects(clip, t, pass, options, selected, *frame, s, d, alpha_shift);

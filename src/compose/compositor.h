@@ -36,10 +36,6 @@ class Surface;
 // selected effect get the selection overlay).
 inline constexpr int kCompositePreview = 0x1;
 
-// Clip variables the compositor reads.
-inline constexpr int kVarSourceLeft = 45;      // 45..48: source rectangle
-inline constexpr int kVarDestinationLeft = 49; // 49..52: destination rectangle
-inline constexpr int kVarPreEffectOpacity = 554;
 
 inline constexpr int kEffectTypeExtraOutput = 182;
 

@@ -8,17 +8,21 @@
 #include <string_view>
 
 #include "plugin/plugin_interface.h"
+#include "render/audio_mix.h"
+#include "vellum/version.h"
 
 namespace vellum {
 
 class Surface;
 
-// Audio of a make: PCM, 44100 Hz, 16 bits, 2 channels, 4 bytes a frame.
-inline constexpr int kMakeSampleRate = 44100;
-inline constexpr int kMakeChannels = 2;
-inline constexpr int kMakeBytesPerFrame = 4;
-
-inline constexpr char kMakeSoftwareName[] = "Vellum V2.28";
+// Audio of a make: the mix format, handed to the plug-in as it is, so it must
+// be the format the plug-in interface promises.
+inline constexpr int kMakeSampleRate = kMixRate;
+inline constexpr int kMakeChannels = kMixChannels;
+inline constexpr int kMakeBytesPerFrame = kMixBytesPerFrame;
+static_assert(kMakeSampleRate == kExportSampleRate && kMakeChannels == kExportChannels &&
+                  kMakeBytesPerFrame == kExportChannels * kExportBitsPerSample / 8,
+              "the make's sound is the sound export plug-ins are promised");
 
 struct ExportJob {
     std::string output_file;
@@ -33,7 +37,7 @@ struct ExportMetaTexts {
     std::string title;
     std::string author;
     std::string copyright;
-    std::string software = kMakeSoftwareName;
+    std::string software = kProductCaption;
 };
 
 // Fills the shared part in the order the make does: output file name, video

@@ -62,8 +62,8 @@ int MakeFrameTime(int start_ms, int length_ms, int frames, int i) {
 }
 
 int MakeAudioBytes(int t0, int t1) {
-    const std::int64_t samples = (static_cast<std::int64_t>(t1) - t0) * 44100 / 1000;
-    return static_cast<int>(samples * 4);
+    const std::int64_t samples = (static_cast<std::int64_t>(t1) - t0) * kMakeSampleRate / 1000;
+    return static_cast<int>(samples * kMakeBytesPerFrame);
 }
 
 void FindMakeContent(const Clip& arrangement, bool* audio_present, bool* video_present) {

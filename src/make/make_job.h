@@ -18,6 +18,8 @@
 #include <cstdint>
 #include <string>
 
+#include "render/audio_mix.h"
+
 namespace vellum {
 
 class Clip;
@@ -28,7 +30,7 @@ struct ExportPlugin;
 // The output area of the make's audio block holds two seconds; at 1 fps or
 // more a frame period is always shorter.
 inline constexpr int kMakeAudioOutputMs = 2000;
-inline constexpr int kMakeAudioOutputBytes = 2 * 44100 * 4;
+inline constexpr int kMakeAudioOutputBytes = kMakeAudioOutputMs / 1000 * kMixBytesPerSecond;
 
 struct MakeSettings {
     ExportPlugin* plugin = nullptr;
@@ -74,7 +76,8 @@ int MakeFrameCount(int frames_per_second, int length_ms);
 // Start of frame i: start + (length x i) / frames, the product in 64 bits.
 int MakeFrameTime(int start_ms, int length_ms, int frames, int i);
 
-// Bytes of make audio from t0 to t1: ((t1 - t0) x 44100 / 1000) x 4.
+// Bytes of make audio from t0 to t1: the whole frames of the mix rate,
+// ((t1 - t0) x rate / 1000) x 4.
 int MakeAudioBytes(int t0, int t1);
 
 // Whether some clip below `arrangement` would sound (has audio, not muted, not

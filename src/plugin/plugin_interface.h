@@ -46,6 +46,13 @@ inline constexpr std::size_t kExportTextSize = 500;
 // Bit 0 of the destructor's flags: free the memory as well.
 inline constexpr std::uint32_t kDestructFree = 1;
 
+// The sound of a make as WriteAudio hands it over: PCM at this many frames a
+// second, 16-bit signed little-endian samples, two channels interleaved left
+// first. Plug-ins read the format from here rather than assuming it.
+inline constexpr std::int32_t kExportSampleRate = 44100;
+inline constexpr std::int32_t kExportChannels = 2;
+inline constexpr std::int32_t kExportBitsPerSample = 16;
+
 // --- The frame access record -----------------------------------------------
 
 // A locked picture as handed to WriteVideo and to video plug-ins: rows top
@@ -81,8 +88,8 @@ struct ExportPluginOperations {
     std::uint8_t (*show_options)(ExportPlugin* self, void* owner_window);
     // Slot 5: one picture at time_ms.
     std::int32_t (*write_video)(ExportPlugin* self, std::int32_t time_ms, const FrameAccess* frame);
-    // Slot 6: `count` bytes of PCM, 44100 Hz, 16 bits, 2 channels interleaved,
-    // little-endian, starting at time_ms.
+    // Slot 6: `count` bytes of the make's sound (kExportSampleRate,
+    // kExportBitsPerSample, kExportChannels), starting at time_ms.
     std::int32_t (*write_audio)(ExportPlugin* self, std::int32_t time_ms, const std::uint8_t* bytes,
                                 std::int32_t count);
     // Slot 7: whether the plug-in can write a make with these kinds.

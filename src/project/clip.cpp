@@ -6,6 +6,7 @@
 #include "project/clip_model.h"
 #include "project/project_file.h"
 #include "project/workspace_settings.h"
+#include "vellum/version.h"
 
 namespace vellum {
 

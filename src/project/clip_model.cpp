@@ -230,15 +230,15 @@ bool SetRectVariables(VarItem& item, int first_id, int t, const NormalizedRect& 
 } // namespace
 
 bool SetSourceRect(VarItem& item, int t, const NormalizedRect& r) {
-    return SetRectVariables(item, kSourceRectangleVars[1].id, t, r);
+    return SetRectVariables(item, kSourceLeft.id, t, r);
 }
 
 bool SetDestinationRect(VarItem& item, int t, const NormalizedRect& r) {
-    return SetRectVariables(item, kDestinationRectangleVars[1].id, t, r);
+    return SetRectVariables(item, kDestinationLeft.id, t, r);
 }
 
 bool SetEffectRect(VarItem& effect, int t, const NormalizedRect& r) {
-    return SetRectVariables(effect, kEffectRectangleVars[1].id, t, r);
+    return SetRectVariables(effect, kEffectLeft.id, t, r);
 }
 
 } // namespace vellum

@@ -71,14 +71,14 @@ std::string Effect::display_name() const {
 }
 
 bool Effect::is_active(int t) const {
-    return value(kVarEffectEnable, t) >= 0.5 && value(kVarEffectToggle, t) >= 0.5;
+    return value(kEffectEnable.id, t) >= 0.5 && value(kEffectToggle.id, t) >= 0.5;
 }
 
 NormalizedRect Effect::effect_rect(int t) const {
     if (!video_)
         return {};
-    return {value(kVarEffectLeft, t), value(kVarEffectTop, t), value(kVarEffectRight, t),
-            value(kVarEffectBottom, t)};
+    return {value(kEffectLeft.id, t), value(kEffectTop.id, t), value(kEffectRight.id, t),
+            value(kEffectBottom.id, t)};
 }
 
 ResultFlags Effect::PickKeyColour(Surface& surface, int x, int y) {
@@ -95,9 +95,9 @@ ResultFlags Effect::PickKeyColour(Surface& surface, int x, int y) {
     const double red = static_cast<double>((pixel >> 16) & 0xFF) / 255.0;
     const double green = static_cast<double>((pixel >> 8) & 0xFF) / 255.0;
     const double blue = static_cast<double>(pixel & 0xFF) / 255.0;
-    bool changed = variables().set_value(kVarKeyRed, t, red);
-    changed |= variables().set_value(kVarKeyGreen, t, green);
-    changed |= variables().set_value(kVarKeyBlue, t, blue);
+    bool changed = variables().set_value(kRed.id, t, red);
+    changed |= variables().set_value(kGreen.id, t, green);
+    changed |= variables().set_value(kBlue.id, t, blue);
     return changed ? kResultChanged : 0;
 }
 

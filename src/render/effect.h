@@ -21,6 +21,7 @@
 #include <vector>
 
 #include "platform/geometry.h"
+#include "render/audio_mix.h"
 #include "variables/var_item.h"
 
 namespace vellum {
@@ -35,18 +36,6 @@ struct EffectContext {
     AppFrame* frame = nullptr;
     MediaEngine* engine = nullptr;
 };
-
-// Variable ids the compositor reads from every video effect.
-inline constexpr int kVarEffectLeft = 53;
-inline constexpr int kVarEffectTop = 54;
-inline constexpr int kVarEffectRight = 55;
-inline constexpr int kVarEffectBottom = 56;
-inline constexpr int kVarEffectEnable = 519;
-inline constexpr int kVarEffectToggle = 520;
-// The key colour that on-screen picking sets.
-inline constexpr int kVarKeyRed = 38;
-inline constexpr int kVarKeyGreen = 39;
-inline constexpr int kVarKeyBlue = 40;
 
 // A rectangle in units of a frame: (0, 0, 1, 1) is the whole frame.
 struct NormalizedRect {
@@ -192,10 +181,11 @@ public:
 
 protected:
     explicit AudioEffect(const EffectContext& context);
-    // Variables are re-read every 441 frames (10 ms at 44100 Hz), the read
-    // time advancing by this step from the time handed to apply.
-    static constexpr int kFramesPerRead = 441;
+    // Variables are re-read every 10 ms of sound (441 frames), the read time
+    // advancing by this step from the time handed to apply.
     static constexpr int kReadStepMs = 10;
+    static constexpr int kFramesPerRead = kMixRate * kReadStepMs / 1000;
+    static_assert(kFramesPerRead * 1000 == kMixRate * kReadStepMs);
 };
 
 } // namespace vellum

@@ -173,9 +173,10 @@ bool GradientGenerator::Draw(const GeneratorInput& input) {
         return false;
     const VariableTable& v = *input.variables;
     const int t = input.time;
-    const GradientCorners corners{
-        ColorOfGroup(v, kVarLeftTopRed, t), ColorOfGroup(v, kVarLeftBottomRed, t),
-        ColorOfGroup(v, kVarRightTopRed, t), ColorOfGroup(v, kVarRightBottomRed, t)};
+    const GradientCorners corners{ColorOfGroup(v, kGradientLeftTopRed.id, t),
+                                  ColorOfGroup(v, kGradientLeftBottomRed.id, t),
+                                  ColorOfGroup(v, kGradientRightTopRed.id, t),
+                                  ColorOfGroup(v, kGradientRightBottomRed.id, t)};
     if (TakeNewFrame() || !have_drawn_ || !(corners == drawn_)) {
         have_drawn_ = DrawGradient(*frame, corners);
         drawn_ = corners;
@@ -207,16 +208,16 @@ bool TextGenerator::Draw(const GeneratorInput& input) {
     font.antialias = false;
     if (!input.face_name.empty())
         font = MakeTextFont(input.face_name,
-                            TextFontValues{v.value(kVarFontSize, t), v.value(kVarFontWeight, t),
-                                           v.value(kVarItalic, t), v.value(kVarUnderlined, t)});
+                            TextFontValues{v.value(kFontSize.id, t), v.value(kFontWeight.id, t),
+                                           v.value(kItalic.id, t), v.value(kUnderlined.id, t)});
     if (font.face != font_.face || font.pixel_height != font_.pixel_height ||
         font.weight != font_.weight || font.italic != font_.italic ||
         font.underline != font_.underline) {
         font_ = std::move(font);
         changed = true;
     }
-    const uint32_t fg = ColorOfGroup(v, kVarForegroundRed, t);
-    const TextFrame colours{ColorOfGroup(v, kVarBackgroundRed, t),
+    const uint32_t fg = ColorOfGroup(v, kForegroundRed.id, t);
+    const TextFrame colours{ColorOfGroup(v, kBackgroundRed.id, t),
                             MakeColorRef(static_cast<int>((fg >> 16) & 0xFF),
                                          static_cast<int>((fg >> 8) & 0xFF),
                                          static_cast<int>(fg & 0xFF))};

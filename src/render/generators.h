@@ -25,19 +25,6 @@ class VariableTable;
 inline constexpr int kGeneratedText = 172;
 inline constexpr int kGeneratedGradient = 568;
 
-// The first of the four consecutive ids (red, green, blue, alpha) of each
-// colour group.
-inline constexpr int kVarForegroundRed = 399;
-inline constexpr int kVarBackgroundRed = 395;
-inline constexpr int kVarLeftTopRed = 656;
-inline constexpr int kVarLeftBottomRed = 671;
-inline constexpr int kVarRightTopRed = 661;
-inline constexpr int kVarRightBottomRed = 666;
-inline constexpr int kVarFontSize = 280;
-inline constexpr int kVarFontWeight = 281;
-inline constexpr int kVarItalic = 388;
-inline constexpr int kVarUnderlined = 389;
-
 // trunc(clamp(v, 0, 1) x 255); a NaN gives 0.
 int ColorByte(double v);
 uint32_t MakeColor(double red, double green, double blue, double alpha);

@@ -47,4 +47,11 @@ constexpr VariableDesc Heading(std::string_view name, int id) {
     return VariableDesc{name, id, 0, 0, 0, kVarHeading, kNoColor, kNoColor};
 }
 
+// The same variable registered with other flags (a group that keeps a shared
+// variable out of its value list).
+constexpr VariableDesc WithFlags(VariableDesc desc, std::uint32_t flags) {
+    desc.flags = flags;
+    return desc;
+}
+
 } // namespace vellum

@@ -19,6 +19,7 @@
 #include "render/effect_factory.h"
 #include "render/pixel_ops.h"
 #include "project/generator_item.h"
+#include "variables/registrations.h"
 
 namespace vellum {
 namespace {
@@ -207,7 +208,7 @@ TEST_F(CompositorTest, PreEffectOpacityShiftsTheFramesAlpha) {
         root_.DestroyClips();
         AddPicture(root_, BluePixel, 1);
         TestPicture* top = AddPicture(root_, HalfRed, 0);
-        Set(Child(1), kVarPreEffectOpacity, c.opacity);
+        Set(Child(1), kStartOpacity.id, c.opacity);
         // The same frame twice: the shift must not gather in the picture.
         Render();
         const Picture out = Render();
@@ -262,8 +263,8 @@ TEST_F(CompositorTest, EffectsRunOnlyWhenEnabledAndToggledOn) {
         AddPicture(root_, RedPixel);
         Effect* opacity = AddEffect(Child(0), effect_type::kOpacity);
         Set(*opacity, 104, -1);
-        Set(*opacity, kVarEffectEnable, c.enable);
-        Set(*opacity, kVarEffectToggle, c.toggle);
+        Set(*opacity, kEffectEnable.id, c.enable);
+        Set(*opacity, kEffectToggle.id, c.toggle);
         EXPECT_EQ(Render().at(30, 30), c.applied ? kBlack : kRed) << c.enable << " " << c.toggle;
     }
 }
@@ -305,7 +306,7 @@ TEST_F(CompositorTest, ExtraOutputDrawsAnotherCopyAtItsOwnDestination) {
     EXPECT_EQ(out.at(120, 90), 0xFFFD0000u);
     EXPECT_EQ(out.at(20, 20), kBlack); // its only placement was the extra one
     // Switched off, the clip is drawn at its own place again.
-    Set(*extra, kVarEffectEnable, 0);
+    Set(*extra, kEffectEnable.id, 0);
     const Picture off = Render();
     EXPECT_EQ(off.at(20, 20), kRed);
     EXPECT_EQ(off.at(120, 90), kBlack);
@@ -320,7 +321,7 @@ TEST_F(CompositorTest, MasterEffectsActOnTheWholeComposite) {
     EXPECT_TRUE(SetDestinationRect(*extra, 0, {0, 0, 0.1, 0.1}));
     Effect* off = AddEffect(root_, effect_type::kOpacity);
     Set(*off, 104, -1);
-    Set(*off, kVarEffectEnable, 0);
+    Set(*off, kEffectEnable.id, 0);
     const Picture out = Render();
     // The pre-effect opacity makes the clip opaque red; the map takes red 255
     // to 255 + (255 x -255) / 256 = 1, and the default alpha map 255 to 254.
@@ -363,7 +364,7 @@ TEST_F(CompositorTest, ThePreviewOutlinesTheSelectedEffectsRectangle) {
     ASSERT_NE(EnsureTestApplication(), nullptr);
     AddPicture(root_, BluePixel);
     Effect* opacity = AddEffect(Child(0), effect_type::kOpacity);
-    Set(*opacity, kVarEffectEnable, 0);
+    Set(*opacity, kEffectEnable.id, 0);
     root_.set_current_clip(&Child(0));
     Render(0, kCompositePreview);
     const Picture selection = Read(*cache_.picture(root_, kPictureSelection));

@@ -291,13 +291,13 @@ TEST(EffectTest, NewEffectIsEnabledOverTheWholeFrameAndReadsAtTheTimeGiven) {
 
     // Toggle is an animated switch: off from 1000 ms on, whatever time the
     // owner shows.
-    ASSERT_TRUE(effect->variables().set_value(kVarEffectToggle, 0, 1));
-    ASSERT_TRUE(effect->variables().set_value(kVarEffectToggle, 1000, 0.49));
+    ASSERT_TRUE(effect->variables().set_value(kEffectToggle.id, 0, 1));
+    ASSERT_TRUE(effect->variables().set_value(kEffectToggle.id, 1000, 0.49));
     owner.SetTime(1000);
     EXPECT_TRUE(effect->is_active(999));
     owner.SetTime(0);
     EXPECT_FALSE(effect->is_active(1000));
-    ASSERT_TRUE(effect->variables().set_value(kVarEffectToggle, 1000, 0.5));
+    ASSERT_TRUE(effect->variables().set_value(kEffectToggle.id, 1000, 0.5));
     EXPECT_TRUE(effect->is_active(1000));
 }
 
@@ -327,10 +327,10 @@ TEST(EffectTest, PickingSetsTheKeyColourFromASurfacePixel) {
         EXPECT_EQ(effect->pick(*surface, 3, 2), c.picks ? kResultChanged : 0u);
         if (!c.picks)
             continue;
-        EXPECT_DOUBLE_EQ(effect->value(kVarKeyRed, 2500), 1.0);
-        EXPECT_DOUBLE_EQ(effect->value(kVarKeyGreen, 2500), 51 / 255.0);
-        EXPECT_DOUBLE_EQ(effect->value(kVarKeyBlue, 2500), 0.0);
-        EXPECT_TRUE(effect->variables().find_by_id(kVarKeyRed)->key_at(2500));
+        EXPECT_DOUBLE_EQ(effect->value(kRed.id, 2500), 1.0);
+        EXPECT_DOUBLE_EQ(effect->value(kGreen.id, 2500), 51 / 255.0);
+        EXPECT_DOUBLE_EQ(effect->value(kBlue.id, 2500), 0.0);
+        EXPECT_TRUE(effect->variables().find_by_id(kRed.id)->key_at(2500));
         // Off the surface nothing is picked.
         EXPECT_EQ(effect->pick(*surface, 4, 0), 0u);
         EXPECT_EQ(effect->pick(*surface, -1, 0), 0u);

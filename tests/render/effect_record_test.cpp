@@ -12,6 +12,7 @@
 #include "platform/sized_block.h"
 #include "render/effect.h"
 #include "render/effect_factory.h"
+#include "variables/registrations.h"
 #include "variables/var_item.h"
 
 namespace vellum {
@@ -43,11 +44,11 @@ TEST(EffectRecordTest, RoundTripKeepsKeyFramesOfEveryVariable) {
     auto effect = create_video_effect(effect_type::kRgbKey, &owner, nullptr, nullptr);
     ASSERT_TRUE(effect);
     VariableTable& v = effect->variables();
-    ASSERT_TRUE(v.set_value(kVarKeyGreen, 0, 1.0));
-    ASSERT_TRUE(v.set_value(kVarKeyGreen, 4000, 0.25));
+    ASSERT_TRUE(v.set_value(kGreen.id, 0, 1.0));
+    ASSERT_TRUE(v.set_value(kGreen.id, 4000, 0.25));
     ASSERT_TRUE(v.set_value(42, 1500, 0.3));
-    ASSERT_TRUE(v.set_value(kVarEffectToggle, 2000, 0));
-    ASSERT_TRUE(v.set_value(kVarEffectRight, 0, 0.5));
+    ASSERT_TRUE(v.set_value(kEffectToggle.id, 2000, 0));
+    ASSERT_TRUE(v.set_value(kEffectRight.id, 0, 0.5));
     const std::vector<std::uint8_t> bytes = Saved(*effect);
     // Header, then one 368-byte block per variable and 16 bytes per key frame.
     EXPECT_EQ(bytes.size(), 8u + 15u * 368u + 5u * 16u);
@@ -114,7 +115,7 @@ TEST(EffectRecordTest, PrivateBlockPrecedesTheTableAndMayNotExceedItsCapacity) {
     BlockEffect effect({&owner, nullptr, nullptr}, 12);
     ASSERT_EQ(effect.private_data().size(), 12u);
     std::memcpy(effect.private_data().data() + 4, "payload!", 8);
-    ASSERT_TRUE(effect.variables().set_value(kVarEffectLeft, 0, 0.25));
+    ASSERT_TRUE(effect.variables().set_value(kEffectLeft.id, 0, 0.25));
     const std::vector<std::uint8_t> bytes = Saved(effect);
     ASSERT_GE(bytes.size(), 12u);
     EXPECT_EQ(LoadU32(bytes.data()), 12u);
@@ -123,7 +124,7 @@ TEST(EffectRecordTest, PrivateBlockPrecedesTheTableAndMayNotExceedItsCapacity) {
     ReadStream in(bytes);
     ASSERT_EQ(loaded.Load(in.get()), 1);
     EXPECT_EQ(std::memcmp(loaded.private_data().data() + 4, "payload!", 8), 0);
-    EXPECT_DOUBLE_EQ(loaded.value(kVarEffectLeft, 0), 0.25);
+    EXPECT_DOUBLE_EQ(loaded.value(kEffectLeft.id, 0), 0.25);
 
     // A block longer than the effect's capacity is refused before the table.
     BlockEffect smaller({&owner, nullptr, nullptr}, 8);

@@ -8,6 +8,7 @@
 #include "../platform/qt_test_application.h"
 #include "platform/surface.h"
 #include "surface_fixture.h"
+#include "variables/registrations.h"
 #include "variables/variable_table.h"
 
 namespace vellum {
@@ -163,7 +164,7 @@ TEST(GeneratorObjects, GradientDrawsItsCornersAndRedrawsOnChange) {
     EXPECT_EQ(p.at(0, 1), 0xFFFF7F7Fu); // halfway to red
     EXPECT_EQ(p.at(1, 0), 0xFF7FFF7Fu); // halfway to green
 
-    ASSERT_TRUE(table.set_value(kVarLeftTopRed, 0, 0.0));
+    ASSERT_TRUE(table.set_value(kGradientLeftTopRed.id, 0, 0.0));
     ASSERT_TRUE(generator->Draw({&table, 0, {}, {}}));
     p = Read(*generator->frame_surface());
     EXPECT_EQ(p.at(0, 0), 0xFF00FFFFu);
@@ -198,7 +199,7 @@ TEST_F(TextFrameTest, TextGeneratorFollowsItsTextAndColours) {
     EXPECT_GT(hi, 0);
     EXPECT_EQ(Read(*generator->frame_surface()).at(0, 0), 0x00000000u);
     // A larger size draws more text pixels.
-    ASSERT_TRUE(table.set_value(kVarFontSize, 0, 20));
+    ASSERT_TRUE(table.set_value(kFontSize.id, 0, 20));
     ASSERT_TRUE(generator->Draw({&table, 0, "Hi", "DejaVu Sans"}));
     EXPECT_LT(opaque(), hi);
     EXPECT_EQ(static_cast<const TextGenerator&>(*generator).font().pixel_height, -27);

@@ -202,9 +202,10 @@ public:
     std::uint32_t GetNumChannels() override { return channels; }
     Result SetNumChannels(std::uint32_t c) override { return channels = c, kOk; }
 
-    std::uint32_t rate = 44100;
-    std::uint32_t bits = 16;
-    std::uint32_t channels = 2;
+    // Until the plug-in says otherwise: the make's own sound.
+    std::uint32_t rate = static_cast<std::uint32_t>(mediaout::kInputSampleRate);
+    std::uint32_t bits = 8 * kBytesPerSample;
+    std::uint32_t channels = static_cast<std::uint32_t>(mediaout::kInputChannels);
 };
 
 class VideoProperties final : public Part<VideoPinProperties> {

@@ -10,13 +10,6 @@ namespace vellum::fx {
 
 namespace {
 
-constexpr int kLowBand = 518;
-constexpr int kMediumLowBand = 517;
-constexpr int kMediumHighBand = 516;
-constexpr int kHighBand = 515;
-static_assert(kCompressorVars[1].id == kLowBand && kCompressorVars[2].id == kMediumLowBand &&
-              kCompressorVars[3].id == kMediumHighBand && kCompressorVars[4].id == kHighBand);
-
 constexpr double kFullScale = 32767;
 
 // Runs `process(first, count, values)` over the frames in the runs between
@@ -158,8 +151,8 @@ bool CompressorEffect::apply(const std::int16_t* source, std::int16_t* destinati
         time, frames, kFramesPerRead, kReadStepMs,
         [&vars](int t) {
             return CompressorCurve::FromBands(
-                vars.value(kLowBand, t), vars.value(kMediumLowBand, t),
-                vars.value(kMediumHighBand, t), vars.value(kHighBand, t));
+                vars.value(kLowBand.id, t), vars.value(kMediumLowBand.id, t),
+                vars.value(kMediumHighBand.id, t), vars.value(kHighBand.id, t));
         },
         [this, source, destination](int first, int count, const CompressorCurve& curve) {
             Process(source + 2 * first, destination + 2 * first,

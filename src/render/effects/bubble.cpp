@@ -47,8 +47,8 @@ ResultFlags BubbleEffect::pick(Surface& surface, int x, int y) {
 bool BubbleEffect::Process(const EffectFrame& frame) {
     const Rect& r = frame.rect;
     const uint32_t fill =
-        MakePixel(ByteOf(value(kVarKeyRed, frame.time)), ByteOf(value(kVarKeyGreen, frame.time)),
-                  ByteOf(value(kVarKeyBlue, frame.time)), 0);
+        MakePixel(ByteOf(value(kRed.id, frame.time)), ByteOf(value(kGreen.id, frame.time)),
+                  ByteOf(value(kBlue.id, frame.time)), 0);
     const int half_width = r.width() / 2;
     const int half_height = r.height() / 2;
     const int cx = (r.left + r.right) / 2;

@@ -8,26 +8,21 @@ namespace vellum::fx {
 
 namespace {
 
-constexpr int kVarOpacity = 104;
-constexpr int kVarAdjustRed = 107;
-constexpr int kVarAdjustGreen = 108;
-constexpr int kVarAdjustBlue = 109;
-constexpr int kVarAdjustOpacity = 110;
-constexpr int kVarAdjustSaturation = 240;
 // "Map X 0" and "Map X 1" per byte position (blue, green, red, alpha).
-constexpr int kVarMapLow[4] = {116, 114, 112, 118};
-constexpr int kVarMapHigh[4] = {117, 115, 113, 119};
+constexpr int kMapLowId[4] = {kMapBlueLow.id, kMapGreenLow.id, kMapRedLow.id, kMapOpacityLow.id};
+constexpr int kMapHighId[4] = {kMapBlueHigh.id, kMapGreenHigh.id, kMapRedHigh.id,
+                               kMapOpacityHigh.id};
 
 } // namespace
 
 // --- Adjuster ------------------------------------------------------------------
 
 Adjustment ReadAdjustment(const Effect& effect, int t) {
-    return {SignedShiftOf(effect.value(kVarAdjustRed, t)),
-            SignedShiftOf(effect.value(kVarAdjustGreen, t)),
-            SignedShiftOf(effect.value(kVarAdjustBlue, t)),
-            SignedShiftOf(effect.value(kVarAdjustOpacity, t)),
-            255 - ByteOf(effect.value(kVarAdjustSaturation, t))};
+    return {SignedShiftOf(effect.value(kAdjustRed.id, t)),
+            SignedShiftOf(effect.value(kAdjustGreen.id, t)),
+            SignedShiftOf(effect.value(kAdjustBlue.id, t)),
+            SignedShiftOf(effect.value(kAdjustOpacity.id, t)),
+            255 - ByteOf(effect.value(kAdjustSaturation.id, t))};
 }
 
 uint32_t AdjustColour(uint32_t pixel, const Adjustment& a) {
@@ -86,7 +81,7 @@ OpacityEffect::OpacityEffect(const EffectContext& context) : VideoEffect(context
 }
 
 bool OpacityEffect::Process(const EffectFrame& frame) {
-    const int delta = SignedShiftOf(value(kVarOpacity, frame.time));
+    const int delta = SignedShiftOf(value(kOpacity.id, frame.time));
     if (delta == 0)
         return true;
     const Rect& r = frame.rect;
@@ -105,8 +100,8 @@ void BuildMap(std::array<uint8_t, 256>& table, int low, int high) {
 ChannelMaps ReadChannelMaps(const Effect& effect, int t) {
     ChannelMaps maps;
     for (int c = 0; c < 4; ++c)
-        BuildMap(maps.table[c], ByteOf(effect.value(kVarMapLow[c], t)),
-                 ByteOf(effect.value(kVarMapHigh[c], t)));
+        BuildMap(maps.table[c], ByteOf(effect.value(kMapLowId[c], t)),
+                 ByteOf(effect.value(kMapHighId[c], t)));
     return maps;
 }
 

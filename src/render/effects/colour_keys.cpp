@@ -14,14 +14,6 @@ namespace vellum::fx {
 
 namespace {
 
-constexpr int kVarRedTolerance = 42;
-constexpr int kVarGreenTolerance = 43;
-constexpr int kVarBlueTolerance = 44;
-constexpr int kVarChromaTolerance = 242;
-constexpr int kVarLumaTolerance = 246;
-constexpr int kVarBrightness1 = 286;
-constexpr int kVarBrightness2 = 287;
-
 // All ones when the pixel is to lose its alpha: `match` is all ones for a
 // matching pixel.
 constexpr uint32_t RemovalMask(uint32_t match, KeySense sense) {
@@ -86,11 +78,10 @@ void RgbKeySelector::Register(VariableTable& table) const {
 }
 
 RgbBox RgbKeySelector::Read(const Effect& effect, int t) const {
-    return MakeRgbBox(ByteOf(effect.value(kVarKeyRed, t)), ByteOf(effect.value(kVarKeyGreen, t)),
-                      ByteOf(effect.value(kVarKeyBlue, t)),
-                      ByteOf(effect.value(kVarRedTolerance, t)),
-                      ByteOf(effect.value(kVarGreenTolerance, t)),
-                      ByteOf(effect.value(kVarBlueTolerance, t)), sense_);
+    return MakeRgbBox(ByteOf(effect.value(kRed.id, t)), ByteOf(effect.value(kGreen.id, t)),
+                      ByteOf(effect.value(kBlue.id, t)), ByteOf(effect.value(kRedTolerance.id, t)),
+                      ByteOf(effect.value(kGreenTolerance.id, t)),
+                      ByteOf(effect.value(kBlueTolerance.id, t)), sense_);
 }
 
 void RgbKeySelector::Run(const RgbBox& params, uint32_t* pixels, std::ptrdiff_t pitch,
@@ -131,10 +122,10 @@ void ChromaKeySelector::Register(VariableTable& table) const {
 }
 
 ChromaBox ChromaKeySelector::Read(const Effect& effect, int t) const {
-    return MakeChromaBox(ByteOf(effect.value(kVarKeyRed, t)), ByteOf(effect.value(kVarKeyGreen, t)),
-                         ByteOf(effect.value(kVarKeyBlue, t)),
-                         ByteOf(effect.value(kVarChromaTolerance, t)),
-                         ByteOf(effect.value(kVarLumaTolerance, t)), sense_);
+    return MakeChromaBox(ByteOf(effect.value(kRed.id, t)), ByteOf(effect.value(kGreen.id, t)),
+                         ByteOf(effect.value(kBlue.id, t)),
+                         ByteOf(effect.value(kChromaTolerance.id, t)),
+                         ByteOf(effect.value(kLumaTolerance.id, t)), sense_);
 }
 
 void ChromaKeySelector::Run(const ChromaBox& params, uint32_t* pixels, std::ptrdiff_t pitch,
@@ -202,8 +193,8 @@ void ChannelKeySelector::Register(VariableTable& table) const {
 }
 
 ChannelRange ChannelKeySelector::Read(const Effect& effect, int t) const {
-    const int b1 = ByteOf(effect.value(kVarBrightness1, t));
-    const int b2 = ByteOf(effect.value(kVarBrightness2, t));
+    const int b1 = ByteOf(effect.value(kBrightness1.id, t));
+    const int b2 = ByteOf(effect.value(kBrightness2.id, t));
     return {std::min(b1, b2), std::max(b1, b2), mode_.dominant, mode_.sense};
 }
 

@@ -6,13 +6,12 @@
 #include <new>
 
 #include "render/effects/effect_pixels.h"
+#include "variables/registrations.h"
 
 namespace vellum::fx {
 
 namespace {
 
-constexpr int kVarMatrixSize = 73;
-constexpr int kVarEffectLevel = 74;
 constexpr int kMaxCells = kMaxMatrixSize * kMaxMatrixSize;
 
 // The n x n neighbourhood as a ring of columns: storage slot s holds one
@@ -215,8 +214,8 @@ ConvolutionFilterEffect::ConvolutionFilterEffect(const EffectContext& context,
     : ConvolutionEffect(context), kernel_(kernel) {}
 
 bool ConvolutionFilterEffect::Process(const EffectFrame& frame) {
-    const int n = MatrixSizeOf(value(kVarMatrixSize, frame.time));
-    const int level = ByteOf(value(kVarEffectLevel, frame.time));
+    const int n = MatrixSizeOf(value(kMatrixSize.id, frame.time));
+    const int level = ByteOf(value(kEffectLevel.id, frame.time));
     Convolve(frame, kernel_, n, level);
     return true;
 }
@@ -236,7 +235,7 @@ KeySmootherEffect::KeySmootherEffect(const EffectContext& context) : Convolution
 
 bool KeySmootherEffect::Process(const EffectFrame& frame) {
     const SmootherLimits limits =
-        MakeSmootherLimits(value(kVarMatrixSize, frame.time), value(kVarEffectLevel, frame.time));
+        MakeSmootherLimits(value(kMatrixSize.id, frame.time), value(kEffectLevel.id, frame.time));
     const Rect& rect = frame.rect;
     const int lo = limits.n / 2;      // the window runs from -lo ...
     const int hi = limits.n - 1 - lo; // ... to +hi around the pixel

@@ -10,11 +10,6 @@ namespace vellum::fx {
 
 namespace {
 
-constexpr int kVarShadowSize = 678;
-constexpr int kVarFrameRed = 681;
-constexpr int kVarFrameSize = 685;
-constexpr int kVarFrameShading = 686;
-
 constexpr uint32_t kBlack = 0x000000u;
 constexpr uint32_t kWhite = 0xFFFFFFu;
 
@@ -99,7 +94,7 @@ SinkShadowEffect::SinkShadowEffect(const EffectContext& context) : VideoEffect(c
 
 bool SinkShadowEffect::Process(const EffectFrame& frame) {
     SinkShadow(frame.destination, frame.destination_pitch, frame.rect,
-               value(kVarShadowSize, frame.time));
+               value(kShadowSize.id, frame.time));
     return true;
 }
 
@@ -111,11 +106,11 @@ FrameStyle1Effect::FrameStyle1Effect(const EffectContext& context) : VideoEffect
 }
 
 bool FrameStyle1Effect::Process(const EffectFrame& frame) {
-    const FrameStyle style{MakePixel(ByteOf(value(kVarFrameRed, frame.time)),
-                                     ByteOf(value(kVarFrameRed + 1, frame.time)),
-                                     ByteOf(value(kVarFrameRed + 2, frame.time)),
-                                     ByteOf(value(kVarFrameRed + 3, frame.time))),
-                           value(kVarFrameSize, frame.time), value(kVarFrameShading, frame.time)};
+    const FrameStyle style{MakePixel(ByteOf(value(kFrameRed.id, frame.time)),
+                                     ByteOf(value(kFrameGreen.id, frame.time)),
+                                     ByteOf(value(kFrameBlue.id, frame.time)),
+                                     ByteOf(value(kFrameAlpha.id, frame.time))),
+                           value(kFrameSize.id, frame.time), value(kFrameShading.id, frame.time)};
     FrameRings(frame.destination, frame.destination_pitch, frame.rect, style);
     return true;
 }

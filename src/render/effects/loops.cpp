@@ -11,15 +11,6 @@ namespace vellum::fx {
 
 namespace {
 
-constexpr int kVarPatternDisplacement = 441;
-constexpr int kVarTopPosition = 445;
-constexpr int kVarTopFrequency = 448;
-constexpr int kVarBottomPosition = 447;
-constexpr int kVarBottomFrequency = 455;
-constexpr int kVarLeftPosition = 451;
-constexpr int kVarLeftFrequency = 454;
-constexpr int kVarRightPosition = 453;
-constexpr int kVarRightFrequency = 456;
 // Added before the modulo so that its operand never goes negative: positions
 // and frequencies are bounded by 10, so the shifts stay above -10 sizes.
 constexpr int kWrapGuard = 1000;
@@ -61,7 +52,7 @@ BlendLoopEffect::BlendLoopEffect(const EffectContext& context, Mode mode)
 
 bool BlendLoopEffect::Process(const EffectFrame& frame) {
     const Rect& r = frame.rect;
-    const double displacement = value(kVarPatternDisplacement, frame.time);
+    const double displacement = value(kPatternDisplacement.id, frame.time);
     if (mode_ == Mode::kHorizontal) {
         const int d = std::max(TruncToInt(r.width() * displacement), 0);
         for (int y = r.top; y < r.bottom; ++y)
@@ -111,10 +102,10 @@ bool RotateEffect::Process(const EffectFrame& frame) {
 
 bool RotateEffect::ProcessX(const EffectFrame& frame) {
     const Rect& r = frame.rect;
-    const double tp = value(kVarTopPosition, frame.time);
-    const double tf = value(kVarTopFrequency, frame.time);
-    const double bp = value(kVarBottomPosition, frame.time);
-    const double bf = value(kVarBottomFrequency, frame.time);
+    const double tp = value(kTopPosition.id, frame.time);
+    const double tf = value(kTopFrequency.id, frame.time);
+    const double bp = value(kBottomPosition.id, frame.time);
+    const double bf = value(kBottomFrequency.id, frame.time);
     const double mean = (tf + bf) / 2;
     const int w = r.width();
     const int h = r.height();
@@ -130,10 +121,10 @@ bool RotateEffect::ProcessX(const EffectFrame& frame) {
 
 bool RotateEffect::ProcessY(const EffectFrame& frame) {
     const Rect& r = frame.rect;
-    const double lp = value(kVarLeftPosition, frame.time);
-    const double lf = value(kVarLeftFrequency, frame.time);
-    const double rp = value(kVarRightPosition, frame.time);
-    const double rf = value(kVarRightFrequency, frame.time);
+    const double lp = value(kLeftPosition.id, frame.time);
+    const double lf = value(kLeftFrequency.id, frame.time);
+    const double rp = value(kRightPosition.id, frame.time);
+    const double rf = value(kRightFrequency.id, frame.time);
     const double mean = (lf + rf) / 2;
     const int w = r.width();
     const int h = r.height();

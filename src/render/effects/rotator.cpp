@@ -8,15 +8,6 @@
 
 namespace vellum::fx {
 
-namespace {
-
-constexpr int kVarCenterX = 269;
-constexpr int kVarCenterY = 270;
-constexpr int kVarAngle = 267;
-constexpr int kVarRotations = 268;
-
-} // namespace
-
 Turn MakeTurn(int cx, int cy, double degrees) {
     Turn turn{cx, cy, 0, 1};
     if (!std::isfinite(degrees))
@@ -71,9 +62,9 @@ bool RotatorEffect::Process(const EffectFrame& frame) {
     const Rect& r = frame.rect;
     // The angle turns the picture; the rotation matrix turns the offsets the
     // other way, which is the same as reading the source by the opposite angle.
-    const double degrees = value(kVarRotations, frame.time) * 360.0 + value(kVarAngle, frame.time);
-    const Turn turn = MakeTurn(TruncToInt(r.width() * value(kVarCenterX, frame.time)),
-                               TruncToInt(r.height() * value(kVarCenterY, frame.time)), -degrees);
+    const double degrees = value(kRotations.id, frame.time) * 360.0 + value(kAngle.id, frame.time);
+    const Turn turn = MakeTurn(TruncToInt(r.width() * value(kCenterX.id, frame.time)),
+                               TruncToInt(r.height() * value(kCenterY.id, frame.time)), -degrees);
     for (int y = 0; y < frame.height; ++y) {
         uint32_t* row = frame.destination_row(y);
         for (int x = 0; x < frame.width; ++x)

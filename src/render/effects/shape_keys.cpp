@@ -11,11 +11,6 @@ namespace vellum::fx {
 
 namespace {
 
-constexpr int kVarRadius1 = 187;
-constexpr int kVarRadius2 = 188;
-constexpr int kVarSize1 = 249;
-constexpr int kVarSize2 = 250;
-
 // The limit scaled by a size, truncated; sizes are 0..1, so the product stays
 // well inside 64 bits.
 std::int64_t Scale(std::int64_t base, double size) {
@@ -106,8 +101,8 @@ void ShapeKeySelector::Register(VariableTable& table) const {
 
 ShapeLimits ShapeKeySelector::Read(const Effect& effect, int t) const {
     const bool rectangle = mode_.shape == Shape::kRectangle;
-    return {mode_.shape, mode_.side, effect.value(rectangle ? kVarSize1 : kVarRadius1, t),
-            effect.value(rectangle ? kVarSize2 : kVarRadius2, t)};
+    return {mode_.shape, mode_.side, effect.value(rectangle ? kSize1.id : kRadius1.id, t),
+            effect.value(rectangle ? kSize2.id : kRadius2.id, t)};
 }
 
 void ShapeKeySelector::Run(const ShapeLimits& params, uint32_t* pixels, std::ptrdiff_t pitch,

@@ -8,13 +8,6 @@
 
 namespace vellum::fx {
 
-namespace {
-
-constexpr int kVarDistortX = 298;
-constexpr int kVarDistortY = 299;
-
-} // namespace
-
 void BuildSquareRootTable(int* table, int n, double distortion) {
     if (n <= 0)
         return;
@@ -41,8 +34,8 @@ bool SquareRootEffect::Process(const EffectFrame& frame) {
     const int h = r.height();
     if (w > kMaxSquareRootLines || h > kMaxSquareRootLines)
         return true;
-    BuildSquareRootTable(columns_.data(), w, value(kVarDistortX, frame.time));
-    BuildSquareRootTable(rows_.data(), h, value(kVarDistortY, frame.time));
+    BuildSquareRootTable(columns_.data(), w, value(kDistortX.id, frame.time));
+    BuildSquareRootTable(rows_.data(), h, value(kDistortY.id, frame.time));
     for (int y = 0; y < h; ++y) {
         const uint32_t* source = frame.source_row(r.top + rows_[y]) + r.left;
         uint32_t* out = frame.destination_row(r.top + y) + r.left;

@@ -11,9 +11,6 @@ namespace vellum::fx {
 
 namespace {
 
-constexpr int kVarSmoothing = 277;
-constexpr int kVarProgress = 276;
-constexpr int kVarWipeAngle = 283;
 constexpr double kMaxSteepness = 64.0;
 
 } // namespace
@@ -57,8 +54,8 @@ WipeEffect::WipeEffect(const EffectContext& context) : VideoEffect(context) {
 bool WipeEffect::Process(const EffectFrame& frame) {
     const Rect& r = frame.rect;
     const WipeEdge edge =
-        MakeWipeEdge(r, value(kVarWipeAngle, frame.time), value(kVarProgress, frame.time),
-                     value(kVarSmoothing, frame.time));
+        MakeWipeEdge(r, value(kWipeAngle.id, frame.time), value(kProgress.id, frame.time),
+                     value(kSmoothing.id, frame.time));
     for (int y = r.top; y < r.bottom; ++y)
         WipeRow(frame.destination_row(y) + r.left, r.width(), r.left, y, edge);
     return true;
