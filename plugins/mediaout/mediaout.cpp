@@ -95,6 +95,8 @@ public:
         bool ok = true;
         if (started_ && writer_)
             ok = writer_->Finish();
+        else if (started_ && sequence_)
+            ok = sequence_->Finish();
         Close();
         return ok;
     }

@@ -241,6 +241,33 @@ TEST(ExportFiles, AnUnfinishedMakeLeavesTheOldFileAndNoTemporary) {
     }
 }
 
+// A picture sequence abandoned on the way leaves none of its pictures, and
+// an old picture of the same name stays as it was; while it is made none of
+// its pictures shows under its final name.
+TEST(ExportFiles, AnUnfinishedPngSequenceLeavesNoPictures) {
+    LoadedPlugin loaded(kMediaout);
+    ASSERT_TRUE(loaded.loaded());
+    ExportPlugin& plugin = loaded.plugin();
+    OutputFolder folder;
+    const std::string output = folder / "shot.png";
+    std::ofstream(folder / "shot_00000.png") << "precious";
+    ASSERT_TRUE(GiveExportJob(plugin, {output, true, false, 320, 240, 15.0}));
+    ASSERT_TRUE(ExportBegin(plugin, nullptr));
+    auto surface = Surface::Create(320, 240);
+    for (int i = 0; i < 3; ++i) {
+        PaintGradient(*surface, i);
+        SurfaceLock lock(*surface);
+        EXPECT_TRUE(ExportWriteVideo(plugin, i * 66, FrameAccessOf(*surface)));
+    }
+    const std::vector<std::string> during = folder.Names();
+    EXPECT_EQ(std::count_if(during.begin(), during.end(),
+                            [](const std::string& n) { return n.rfind("shot_", 0) == 0; }),
+              1);
+    loaded.Unload(); // destroyed in mid-make: no End
+    EXPECT_EQ(folder.Names(), std::vector<std::string>{"shot_00000.png"});
+    EXPECT_EQ(ReadAll(folder / "shot_00000.png"), "precious");
+}
+
 TEST(ExportFiles, AFinishedMakeReplacesTheOldFile) {
     LoadedPlugin loaded(kMediaout);
     ASSERT_TRUE(loaded.loaded());
