@@ -85,7 +85,7 @@ bool RenderProjectFrame(const FrameRequest& request, std::string* error) {
         return false;
     }
     std::string reason;
-    if (!SavePictureAsBitmap(*output, request.output, &reason)) {
+    if (!SavePicture(*output, request.output, &reason)) {
         *error = "cannot write " + Quoted(request.output) + (reason.empty() ? "" : ": " + reason);
         return false;
     }
