@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <ostream>
+
 #include <cstdint>
 #include <filesystem>
 #include <fstream>
@@ -242,6 +244,10 @@ struct SumCase {
     int a, b, expected;
 };
 
+void PrintTo(const SumCase& c, std::ostream* os) {
+    *os << c.a << " + " << c.b << " gives " << c.expected;
+}
+
 class MixerSumTest : public MixerTest, public ::testing::WithParamInterface<SumCase> {};
 
 TEST_P(MixerSumTest, TwoClipsAddAndHoldAtTheLimits) {
@@ -265,6 +271,8 @@ struct PlacementCase {
     void (*arrange)(MixerTest& test, Clip& root, Clip& a,
                     const std::function<Clip*(Clip&, int value, int start)>& add);
 };
+
+void PrintTo(const PlacementCase& c, std::ostream* os) { *os << c.name; }
 
 class MixerPlacementTest : public MixerTest, public ::testing::WithParamInterface<PlacementCase> {};
 

@@ -4,6 +4,8 @@
 
 #include <gtest/gtest.h>
 
+#include <ostream>
+
 #include <algorithm>
 #include <fstream>
 
@@ -128,6 +130,8 @@ struct FormatCase {
     const char* video_codec;
     const char* audio_codec; // empty: no sound stream
 };
+
+void PrintTo(const FormatCase& c, std::ostream* os) { *os << c.name; }
 
 class MediaoutFormat : public ::testing::TestWithParam<FormatCase> {};
 

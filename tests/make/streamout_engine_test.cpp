@@ -4,6 +4,8 @@
 
 #include <gtest/gtest.h>
 
+#include <ostream>
+
 #include <dlfcn.h>
 
 #include <algorithm>
@@ -237,6 +239,11 @@ struct FailureCase {
     const char* omitted_pin;
     bool begins;
 };
+
+void PrintTo(const FailureCase& c, std::ostream* os) {
+    *os << (*c.operation ? c.operation : "nothing") << " fails"
+        << (*c.omitted_pin ? std::string(", without ") + c.omitted_pin : std::string());
+}
 
 class StreamoutBeginFailure : public StreamoutEngine,
                               public ::testing::WithParamInterface<FailureCase> {};
