@@ -180,11 +180,41 @@ TEST_F(StartupTest, PointerMessagesArriveSignExtended) {
 }
 
 TEST_F(StartupTest, ACommandLineProjectIsOpenedForReading) {
-    // The root clip reads nothing yet; what matters here is that a project
-    // path that cannot be opened is no failure of start-up.
+    // A project path that cannot be opened is no failure of start-up, but
+    // the user is told why the workspace is empty.
     Program program((root_ / "missing.vpr").string());
     EXPECT_EQ(program.Start(), 0);
-    EXPECT_TRUE(desktop_.questions().empty());
+    ASSERT_EQ(desktop_.questions().size(), 1u);
+}
+
+// A project on the command line that does not open, or opens only in part,
+// is explained in a message box naming the file and the reason.
+TEST_F(StartupTest, ACommandLineProjectThatDoesNotOpenSaysWhy) {
+    fs::create_directories(root_ / "folder.vpr");
+    std::ofstream(root_ / "damaged.vpr", std::ios::binary) << "not a project at all";
+    const struct {
+        fs::path project;
+        const char* says;
+    } cases[] = {
+        {root_ / "missing.vpr", "No such file or directory"},
+        {root_ / "folder.vpr", "It is a folder"},
+        {root_ / "damaged.vpr", "opened only in part"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.project.string());
+        ScriptedDesktop desktop;
+        SetCurrentDesktop(&desktop);
+        {
+            Program program(c.project.string());
+            EXPECT_EQ(program.Start(), 0);
+            const std::vector<Question> asked = desktop.questions();
+            ASSERT_EQ(asked.size(), 1u);
+            EXPECT_EQ(asked[0].kind, QuestionKind::Message);
+            EXPECT_NE(asked[0].text.find(c.project.string()), std::string::npos) << asked[0].text;
+            EXPECT_NE(asked[0].text.find(c.says), std::string::npos) << asked[0].text;
+        }
+        SetCurrentDesktop(&desktop_);
+    }
 }
 
 // The real program, started without any display.
