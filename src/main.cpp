@@ -109,9 +109,13 @@ int main(int argc, char** argv) {
         return RunHeadlessFrame(argc, argv);
     if (argc >= 2 && std::strcmp(argv[1], "--make") == 0)
         return RunHeadlessMake(argc, argv);
-    if (argc >= 2 && std::strncmp(argv[1], "--", 2) == 0) {
+    if (argc >= 2 && std::strcmp(argv[1], "--macro") == 0) {
         std::fprintf(stderr, "vellum: %s is not available in this build (see vellum --help)\n",
                      argv[1]);
+        return 2;
+    }
+    if (argc >= 2 && std::strncmp(argv[1], "--", 2) == 0) {
+        std::fprintf(stderr, "vellum: unknown option '%s' (see vellum --help)\n", argv[1]);
         return 2;
     }
     return RunDesktop(argc, argv);

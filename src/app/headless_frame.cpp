@@ -65,7 +65,8 @@ bool RenderProjectFrame(const FrameRequest& request, std::string* error) {
         return false;
     }
     Clip root(nullptr, nullptr, nullptr);
-    if (!LoadCommandLineProject(request.project, root, error))
+    if (!LoadCommandLineProject(request.project, root, error) ||
+        !OutputSparesTheInputs(root, request.project, request.output, error))
         return false;
     const double ms = std::trunc(seconds * 1000.0);
     const int length = root.GetLength();

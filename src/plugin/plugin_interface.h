@@ -101,6 +101,8 @@ struct ExportPlugin {
     std::uint8_t plugin_private[20];
     const char* display_name; // menu label and dialog title
     std::int32_t output_file_given;
+    // Begin may write back the name it really writes (the given name with
+    // the extension of the format it chose); the host reports that one.
     char output_file[kExportTextSize];
     std::int32_t title_given;
     char title[kExportTextSize];

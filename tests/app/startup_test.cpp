@@ -235,5 +235,23 @@ TEST(ProgramBinary, VersionAndHelp) {
     EXPECT_STREQ(buffer, "Vellum V2.28\n");
 }
 
+// An option the program does not know is named as unknown; one it knows but
+// does not have yet says so. Both point at the help.
+TEST(ProgramBinary, UnknownOptionsAreCalledUnknown) {
+    const struct {
+        const char* arguments;
+        const char* says;
+    } cases[] = {
+        {"--bogus", "vellum: unknown option '--bogus' (see vellum --help)\n"},
+        {"--Make x.vpr", "vellum: unknown option '--Make' (see vellum --help)\n"},
+        {"--macro m.vlm", "vellum: --macro is not available in this build (see vellum --help)\n"},
+    };
+    for (const auto& c : cases) {
+        const testing_support::ProgramRun run = testing_support::RunProgram(c.arguments);
+        EXPECT_EQ(run.exit_code, 2) << c.arguments;
+        EXPECT_EQ(run.output, c.says);
+    }
+}
+
 } // namespace
 } // namespace vellum
