@@ -8,6 +8,7 @@
 
 #include "project/clip.h"
 #include "app/command_line.h"
+#include "media/ffmpeg_messages.h"
 #include "media/still_output.h"
 #include "platform/surface.h"
 #include "compose/compositor.h"
@@ -94,6 +95,8 @@ bool RenderProjectFrame(const FrameRequest& request, std::string* error) {
 }
 
 int RunFrameCommand(const std::vector<std::string>& arguments) {
+    // Media decoded for the frame must not print before the one-line error.
+    RouteFfmpegMessages();
     FrameRequest request;
     std::string error;
     if (!ParseFrameArguments(arguments, &request, &error)) {

@@ -3,10 +3,6 @@
 #include <signal.h>
 #include <unistd.h>
 
-extern "C" {
-#include <libavutil/log.h>
-}
-
 #include <atomic>
 #include <cctype>
 #include <cerrno>
@@ -20,6 +16,7 @@ extern "C" {
 #include "app/command_line.h"
 #include "make/export_job.h"
 #include "make/make_job.h"
+#include "media/ffmpeg_messages.h"
 #include "platform/stop_token.h"
 #include "plugin/plugin_loader.h"
 #include "platform/paths.h"
@@ -362,7 +359,7 @@ bool MakeProject(const MakeRequest& request, std::FILE* progress, std::string* e
 int RunMakeCommand(const std::vector<std::string>& arguments) {
     // The plug-ins write through the same FFmpeg libraries as this process;
     // their chatter would bury the progress and break the one-line errors.
-    av_log_set_level(AV_LOG_FATAL);
+    RouteFfmpegMessages();
     MakeRequest request;
     std::string error;
     if (!ParseMakeArguments(arguments, &request, &error)) {

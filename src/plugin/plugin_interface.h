@@ -75,7 +75,8 @@ struct ExportPluginOperations {
     // Slot 2: non-zero when ready to take frames. `owner_window` is the
     // host's main QWidget, or null in a headless run.
     std::int32_t (*begin)(ExportPlugin* self, void* owner_window);
-    // Slot 3: closes the output; the answer is not looked at.
+    // Slot 3: completes and closes the output; zero when the file could not
+    // be completed (a full disk, a failed close), which fails the make.
     std::int32_t (*end)(ExportPlugin* self);
     // Slot 4: non-zero when the user confirmed.
     std::uint8_t (*show_options)(ExportPlugin* self, void* owner_window);

@@ -177,6 +177,36 @@ TEST_F(FrameCommand, TheOutputsExtensionChoosesThePictureFormat) {
     }
 }
 
+// A picture damaged after the project was saved: the libraries that try to
+// read it keep their own words to themselves, so the failure is still one
+// line; VELLUM_VERBOSE=1 shows their words, each as a line of ours.
+TEST_F(FrameCommand, TheLibrariesWordsAboutDamagedMediaStayQuiet) {
+    const std::string picture = folder_ / "picture.jpg";
+    QImage image(16, 16, QImage::Format_RGB32);
+    image.fill(0xFF336699u);
+    ASSERT_TRUE(image.save(QString::fromStdString(picture), "JPG"));
+    const std::string project = folder_ / "picture.vpr";
+    {
+        Clip root(nullptr, nullptr, nullptr);
+        ASSERT_TRUE(SetVideoFormat(root, 82));
+        root.SetRange(0, 1000);
+        Clip* clip = root.AppendClip(std::make_unique<Clip>(nullptr));
+        ASSERT_TRUE(OpenMedia(*clip, picture));
+        clip->SetRange(0, 1000);
+        ASSERT_TRUE(test::SaveToFile(root, project));
+    }
+    std::string damaged = testing_support::ReadText(picture).substr(0, 40);
+    damaged += std::string(64, '\x17');
+    testing_support::WriteText(picture, damaged);
+    const std::string out = folder_ / "frame.bmp";
+    testing_support::ExpectOneLineFailure(
+        {"--frame " + project + " --at 0.5 -o " + out, 1, "cannot read project"});
+    const ProgramRun verbose =
+        RunProgram("--frame " + project + " --at 0.5 -o " + out, "env VELLUM_VERBOSE=1");
+    EXPECT_EQ(verbose.exit_code, 1);
+    EXPECT_NE(verbose.output.find("vellum: libjpeg: "), std::string::npos) << verbose.output;
+}
+
 TEST(FrameArguments, OrderAndMistakes) {
     FrameRequest request;
     std::string error;
