@@ -84,5 +84,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
                      saved.size(), again.size(), at);
     }
     Check(saved == again, "saving a loaded project again gives the same bytes");
+    // Times at the ends of the range, against whatever start, length and
+    // offset the input gave: the local times below must not overflow.
+    first->SetTime(INT32_MIN);
+    first->SetTime(INT32_MAX);
+    first->MoveGlobalTime(INT32_MIN);
     return 0;
 }

@@ -23,7 +23,8 @@ constexpr char kUsage[] =
     "  vellum [PROJECT.vpr]        open the desktop program (with that project)\n"
     "  vellum --frame PROJECT.vpr --at SECONDS -o FILE.bmp\n"
     "                              composite one frame and save it as a 24-bit bitmap\n"
-    "                              (no window needed)\n"
+    "                              (or as PNG or JPEG for a .png or .jpg name; no\n"
+    "                              window needed)\n"
     "  vellum --make PROJECT.vpr -o OUT [--plugin NAME] [--from S --to S]\n"
     "                              make the project's make strip (or the range in\n"
     "                              seconds) through an export plug-in, chosen by name\n"
@@ -109,9 +110,13 @@ int main(int argc, char** argv) {
         return RunHeadlessFrame(argc, argv);
     if (argc >= 2 && std::strcmp(argv[1], "--make") == 0)
         return RunHeadlessMake(argc, argv);
-    if (argc >= 2 && std::strncmp(argv[1], "--", 2) == 0) {
+    if (argc >= 2 && std::strcmp(argv[1], "--macro") == 0) {
         std::fprintf(stderr, "vellum: %s is not available in this build (see vellum --help)\n",
                      argv[1]);
+        return 2;
+    }
+    if (argc >= 2 && std::strncmp(argv[1], "--", 2) == 0) {
+        std::fprintf(stderr, "vellum: unknown option '%s' (see vellum --help)\n", argv[1]);
         return 2;
     }
     return RunDesktop(argc, argv);

@@ -1,6 +1,8 @@
 #include "media_writer.h"
 
+#include <dirent.h>
 #include <fcntl.h>
+#include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -74,11 +76,40 @@ AVDictionary* MakeDictionary(const Options& options) {
     return dictionary;
 }
 
+// The part file is written through the descriptor that created it, never
+// reopened by its name, which someone else could have replaced meanwhile.
+constexpr int kOutputBufferBytes = 32768;
+
+int WriteToDescriptor(void* opaque, std::uint8_t* data, int size) {
+    const int fd = *static_cast<int*>(opaque);
+    int done = 0;
+    while (done < size) {
+        const ssize_t n = ::write(fd, data + done, static_cast<std::size_t>(size - done));
+        if (n < 0 && errno == EINTR)
+            continue;
+        if (n <= 0)
+            return AVERROR(n < 0 ? errno : EIO);
+        done += static_cast<int>(n);
+    }
+    return done;
+}
+
+std::int64_t SeekDescriptor(void* opaque, std::int64_t offset, int whence) {
+    const int fd = *static_cast<int*>(opaque);
+    if (whence & AVSEEK_SIZE) {
+        struct stat info {};
+        return ::fstat(fd, &info) == 0 ? static_cast<std::int64_t>(info.st_size) : AVERROR(errno);
+    }
+    const off_t at = ::lseek(fd, static_cast<off_t>(offset), whence & ~AVSEEK_FORCE);
+    return at < 0 ? AVERROR(errno) : static_cast<std::int64_t>(at);
+}
+
 } // namespace
 
 struct MediaWriter::State {
     std::string path;
     std::string temporary;
+    int fd = -1; // the part file, locked for as long as it is written
     AVFormatContext* format = nullptr;
     bool header_written = false;
     bool finished = false;
@@ -115,12 +146,21 @@ struct MediaWriter::State {
             av_freep(&converted);
         }
         if (format) {
-            if (format->pb)
-                avio_closep(&format->pb);
+            FreeOutput();
             avformat_free_context(format);
         }
         if (!finished && !temporary.empty())
             std::remove(temporary.c_str());
+        if (fd >= 0)
+            ::close(fd);
+    }
+
+    // The output context over the descriptor, with its buffer.
+    void FreeOutput() {
+        if (format && format->pb) {
+            av_freep(&format->pb->buffer);
+            avio_context_free(&format->pb);
+        }
     }
 };
 
@@ -190,16 +230,23 @@ bool MediaWriter::Open(const std::string& path, const ContainerSettings& contain
     AVDictionary* metadata = MakeDictionary(container.metadata);
     s.format->metadata = metadata;
 
-    s.temporary = CreateTemporaryBeside(path);
-    if (s.temporary.empty())
+    s.fd = CreateLockedTemporaryBeside(path, &s.temporary);
+    if (s.fd < 0)
         return Fail("cannot create a file beside " + path + ": " + std::strerror(errno));
-    // Muxers that rewrite their file in a second pass reopen it by this name.
+    // Muxers that rewrite their file in a second pass read it back by this
+    // name; everything is written through the descriptor.
     s.format->url = av_strdup(s.temporary.c_str());
     if (!s.format->url)
         return Fail("out of memory");
-    rc = avio_open(&s.format->pb, s.temporary.c_str(), AVIO_FLAG_WRITE);
-    if (rc < 0)
-        return Fail("cannot open " + s.temporary + ": " + AvError(rc));
+    auto* buffer = static_cast<unsigned char*>(av_malloc(kOutputBufferBytes));
+    s.format->pb = buffer ? avio_alloc_context(buffer, kOutputBufferBytes, 1, &s.fd, nullptr,
+                                               WriteToDescriptor, SeekDescriptor)
+                          : nullptr;
+    if (!s.format->pb) {
+        av_free(buffer);
+        return Fail("out of memory");
+    }
+    s.format->flags |= AVFMT_FLAG_CUSTOM_IO;
     AVDictionary* options = MakeDictionary(container.options);
     rc = avformat_write_header(s.format, &options);
     av_dict_free(&options);
@@ -541,7 +588,12 @@ bool MediaWriter::Finish() {
         return Fail("cannot complete the file: " + AvError(rc));
     avio_flush(s.format->pb);
     const int write_error = s.format->pb->error;
-    rc = avio_closep(&s.format->pb);
+    s.FreeOutput();
+    // The lock stays with a second descriptor until the file is in place, so
+    // no other make takes the part for an abandoned one meanwhile.
+    const int held = ::dup(s.fd);
+    rc = ::close(s.fd) == 0 ? 0 : AVERROR(errno);
+    s.fd = held;
     if (write_error < 0 || rc < 0)
         return Fail("cannot complete the file: " + AvError(write_error < 0 ? write_error : rc));
     if (!ReplaceWith(s.temporary, s.path))
@@ -553,10 +605,39 @@ bool MediaWriter::Finish() {
 
 // --- Files -----------------------------------------------------------------
 
-std::string CreateTemporaryBeside(const std::string& path) {
+namespace {
+
+// Part files of earlier makes to `path` that no running make holds (killed
+// ones leave theirs): each is removed once its lock can be taken.
+void RemoveAbandonedParts(const std::filesystem::path& folder, const std::string& name) {
+    const std::string prefix = "." + name + ".";
+    DIR* listing = ::opendir(folder.c_str());
+    if (!listing)
+        return;
+    while (const dirent* entry = ::readdir(listing)) {
+        const std::string entry_name = entry->d_name;
+        if (entry_name.size() != prefix.size() + 8 + 5 || entry_name.rfind(prefix, 0) != 0 ||
+            entry_name.compare(entry_name.size() - 5, 5, ".part") != 0)
+            continue;
+        const std::string part = (folder / entry_name).string();
+        const int fd = ::open(part.c_str(), O_RDONLY | O_NOFOLLOW | O_CLOEXEC | O_NONBLOCK);
+        if (fd < 0)
+            continue;
+        struct stat info {};
+        if (::fstat(fd, &info) == 0 && S_ISREG(info.st_mode) && ::flock(fd, LOCK_EX | LOCK_NB) == 0)
+            ::unlink(part.c_str());
+        ::close(fd);
+    }
+    ::closedir(listing);
+}
+
+} // namespace
+
+int CreateLockedTemporaryBeside(const std::string& path, std::string* name) {
     namespace fs = std::filesystem;
     const fs::path target(path);
     const fs::path folder = target.has_parent_path() ? target.parent_path() : fs::path(".");
+    RemoveAbandonedParts(folder, target.filename().string());
     // An existing output lends its permissions; a new one gets the usual
     // ones through the umask.
     mode_t mode = 0666;
@@ -570,17 +651,19 @@ std::string CreateTemporaryBeside(const std::string& path) {
         std::snprintf(suffix, sizeof suffix, "%08x", static_cast<unsigned>(generator()));
         const fs::path candidate =
             folder / ("." + target.filename().string() + "." + suffix + ".part");
-        const int fd = ::open(candidate.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, mode);
+        const int fd = ::open(candidate.c_str(), O_RDWR | O_CREAT | O_EXCL | O_CLOEXEC, mode);
         if (fd >= 0) {
             if (mode != 0666)
                 ::fchmod(fd, mode);
-            ::close(fd);
-            return candidate.string();
+            ::flock(fd, LOCK_EX | LOCK_NB);
+            *name = candidate.string();
+            return fd;
         }
         if (errno != EEXIST)
-            return {};
+            return -1;
     }
-    return {};
+    errno = EEXIST;
+    return -1;
 }
 
 bool ReplaceWith(const std::string& temporary, const std::string& path) {

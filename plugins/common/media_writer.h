@@ -112,8 +112,12 @@ private:
 };
 
 // A name in the folder of `path` that did not exist, created empty with the
-// usual permissions (or those of an existing `path`); empty on failure.
-std::string CreateTemporaryBeside(const std::string& path);
+// usual permissions (or those of an existing `path`), kept open for reading
+// and writing and locked (flock) for as long as the descriptor stays open:
+// the descriptor, or -1 with errno set. Part
+// files of earlier makes to `path` that nobody holds locked any more (a make
+// that was killed) are removed first.
+int CreateLockedTemporaryBeside(const std::string& path, std::string* name);
 
 // Renames `temporary` over `path` (following a symbolic link at `path`).
 bool ReplaceWith(const std::string& temporary, const std::string& path);

@@ -54,8 +54,11 @@ public:
         format = EffectiveFormat(format, video_, audio_);
         const FormatInfo& info = InfoOf(format);
         std::string path(name);
-        if (!named || named->format != format)
+        if (!named || named->format != format) {
             path = WithExtension(path, info.extension);
+            // The host tells the user this name, not the one it gave.
+            SetExportText(output_file, output_file_given, path);
+        }
         video_ = video_ && info.video;
         audio_ = audio_ && info.audio;
         if (video_ && (!width_given || !height_given || !frame_rate_given || width <= 0 ||
@@ -95,6 +98,8 @@ public:
         bool ok = true;
         if (started_ && writer_)
             ok = writer_->Finish();
+        else if (started_ && sequence_)
+            ok = sequence_->Finish();
         Close();
         return ok;
     }

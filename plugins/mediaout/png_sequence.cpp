@@ -1,8 +1,12 @@
 #include "png_sequence.h"
 
+#include <stdlib.h>
+
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
+#include <filesystem>
+#include <system_error>
 
 #include "media_writer.h"
 
@@ -38,7 +42,31 @@ struct PngSequenceWriter::State {
 };
 
 PngSequenceWriter::PngSequenceWriter() = default;
-PngSequenceWriter::~PngSequenceWriter() = default;
+
+PngSequenceWriter::~PngSequenceWriter() {
+    Close();
+}
+
+namespace {
+
+// A new folder, hidden, in the folder of `path`; empty on failure.
+std::string MakeFolderBeside(const std::string& path) {
+    namespace fs = std::filesystem;
+    const fs::path target(path);
+    const fs::path folder = target.has_parent_path() ? target.parent_path() : fs::path(".");
+    std::string name = (folder / ("." + target.filename().string() + ".XXXXXX")).string();
+    if (!::mkdtemp(name.data()))
+        return {};
+    return name;
+}
+
+// Where picture `index` waits in the private folder.
+std::string WaitingName(const std::string& folder, const std::string& path, int index) {
+    return folder + "/" +
+           std::filesystem::path(PngSequenceWriter::PictureName(path, index)).filename().string();
+}
+
+} // namespace
 
 std::string PngSequenceWriter::PictureName(const std::string& path, int index) {
     char number[16];
@@ -84,6 +112,11 @@ bool PngSequenceWriter::Open(const std::string& path, int width, int height, int
     }
     state->width = width;
     state->height = height;
+    folder_ = MakeFolderBeside(path);
+    if (folder_.empty()) {
+        error_ = "cannot create a folder beside " + path + ": " + std::strerror(errno);
+        return false;
+    }
     state_ = std::move(state);
     path_ = path;
     return true;
@@ -107,19 +140,17 @@ bool PngSequenceWriter::Write(const std::uint32_t* pixels, int pitch) {
         error_ = "PNG encoding failed";
         return false;
     }
-    const std::string name = PictureName(path_, written_);
-    const std::string temporary = CreateTemporaryBeside(name);
+    const std::string name = WaitingName(folder_, path_, written_);
     bool ok = false;
-    if (!temporary.empty()) {
-        if (std::FILE* file = std::fopen(temporary.c_str(), "wb")) {
-            ok = std::fwrite(s.packet->data, 1, static_cast<std::size_t>(s.packet->size), file) ==
-                 static_cast<std::size_t>(s.packet->size);
-            ok = std::fclose(file) == 0 && ok;
-        }
-        ok = ok && ReplaceWith(temporary, name);
-        if (!ok)
-            std::remove(temporary.c_str());
+    if (std::FILE* file = std::fopen(name.c_str(), "wb")) {
+        ok = std::fwrite(s.packet->data, 1, static_cast<std::size_t>(s.packet->size), file) ==
+             static_cast<std::size_t>(s.packet->size);
+        ok = std::fclose(file) == 0 && ok;
     }
+    const int failure = errno;
+    if (!ok)
+        std::remove(name.c_str());
+    errno = failure;
     av_packet_unref(s.packet);
     if (!ok) {
         error_ = "cannot write " + name + ": " + std::strerror(errno);
@@ -129,8 +160,28 @@ bool PngSequenceWriter::Write(const std::uint32_t* pixels, int pitch) {
     return true;
 }
 
+bool PngSequenceWriter::Finish() {
+    if (!state_)
+        return false;
+    for (int i = 0; i < written_; ++i) {
+        const std::string name = PictureName(path_, i);
+        if (!ReplaceWith(WaitingName(folder_, path_, i), name)) {
+            error_ = "cannot move " + name + " into place: " + std::strerror(errno);
+            Close();
+            return false;
+        }
+    }
+    Close();
+    return true;
+}
+
 void PngSequenceWriter::Close() {
     state_.reset();
+    if (!folder_.empty()) {
+        std::error_code ignored;
+        std::filesystem::remove_all(folder_, ignored);
+        folder_.clear();
+    }
 }
 
 } // namespace vellum::mediaout

@@ -1,7 +1,8 @@
 #pragma once
 // A make written as one PNG file per picture: "<name>_00000.png",
-// "<name>_00001.png", ... beside the output name, each written under a
-// temporary name and renamed into place when complete.
+// "<name>_00001.png", ... beside the output name. The pictures are written
+// into a private folder beside it and moved into place only by Finish, so a
+// make abandoned on the way (closed or destroyed unfinished) leaves nothing.
 
 #include <cstdint>
 #include <memory>
@@ -21,6 +22,9 @@ public:
     bool Open(const std::string& path, int width, int height, int compression);
     // One BGRA picture, top row first, rows `pitch` pixels apart.
     bool Write(const std::uint32_t* pixels, int pitch);
+    // Moves every picture written into place and removes the private folder.
+    bool Finish();
+    // Ends the sequence; pictures not yet finished are removed.
     void Close();
 
     // The name of picture `index` of a sequence named `path`.
@@ -32,6 +36,7 @@ private:
     struct State;
     std::unique_ptr<State> state_;
     std::string path_;
+    std::string folder_; // the private folder; empty when none
     int written_ = 0;
     std::string error_;
 };

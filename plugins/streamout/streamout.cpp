@@ -145,13 +145,16 @@ public:
         return false;
     }
 
+    // The engine completes and closes the file here; a full disk or a
+    // failed close shows only now, and the make must hear of it.
     bool End() {
+        bool ok = true;
         if (started_) {
-            engine_->DoneEncoding();
+            ok = !be::Failed(engine_->DoneEncoding());
             started_ = false;
         }
         ReleaseAll();
-        return true;
+        return ok;
     }
 
     bool ShowOptions(void* owner) {

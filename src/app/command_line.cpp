@@ -1,10 +1,15 @@
 #include "app/command_line.h"
 
+#include <sys/stat.h>
+#include <unistd.h>
+
 #include <cerrno>
+#include <climits>
 #include <cmath>
 #include <cstdlib>
 #include <cstring>
 
+#include "make/make_job.h"
 #include "project/clip.h"
 #include "project/project_file.h"
 
@@ -27,6 +32,11 @@ bool ParseSeconds(const std::string& text, double* seconds) {
 }
 
 bool LoadCommandLineProject(const std::string& path, Clip& root, std::string* error) {
+    struct stat info {};
+    if (::stat(path.c_str(), &info) == 0 && S_ISDIR(info.st_mode)) {
+        *error = "cannot open project " + Quoted(path) + ": it is a folder, not a project file";
+        return false;
+    }
     ProjectReadReport report;
     const ProjectRead read = ReadProjectFile(path, root, &report);
     if (read == ProjectRead::kCannotOpen) {
@@ -41,6 +51,38 @@ bool LoadCommandLineProject(const std::string& path, Clip& root, std::string* er
         return false;
     }
     return true;
+}
+
+bool OutputSparesTheInputs(const Clip& root, const std::string& project_path,
+                           const std::string& output, std::string* error) {
+    const std::string input = InputAtOutput(root, project_path, output);
+    if (input.empty())
+        return true;
+    *error = "the output " + Quoted(output) +
+             (input == project_path ? " is the project file itself"
+                                    : " is the media file " + Quoted(input) + " the project uses") +
+             "; choose another name";
+    return false;
+}
+
+std::string WhyCannotWriteBeside(const std::string& path) {
+    const std::size_t slash = path.find_last_of('/');
+    const std::string folder =
+        slash == std::string::npos ? "." : slash == 0 ? "/" : path.substr(0, slash);
+    const std::string name = slash == std::string::npos ? path : path.substr(slash + 1);
+    if (name.size() > NAME_MAX || path.size() >= PATH_MAX)
+        return std::strerror(ENAMETOOLONG);
+    // A file made and removed at once in the same folder meets what the
+    // plug-in met: a missing or read-only folder, a full or read-only disk.
+    std::string probe = folder + "/.vellum-probe-XXXXXX";
+    const int fd = ::mkstemp(probe.data());
+    if (fd < 0)
+        return std::strerror(errno);
+    const bool wrote = ::write(fd, "", 1) == 1;
+    const int failure = errno;
+    ::close(fd);
+    ::unlink(probe.c_str());
+    return wrote ? std::string() : std::strerror(failure);
 }
 
 } // namespace vellum

@@ -19,4 +19,14 @@ bool ParseSeconds(const std::string& text, double* seconds);
 // names cannot be opened).
 bool LoadCommandLineProject(const std::string& path, Clip& root, std::string* error);
 
+// Why a file of this name cannot be made in its folder, as the system says
+// it (no such folder, permission, a read-only disk, a name too long); empty
+// when a file can be made there.
+std::string WhyCannotWriteBeside(const std::string& path);
+
+// False, with a one-line reason, when writing `output` would replace the
+// project file or a media file the loaded project reads.
+bool OutputSparesTheInputs(const Clip& root, const std::string& project_path,
+                           const std::string& output, std::string* error);
+
 } // namespace vellum

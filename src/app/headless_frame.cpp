@@ -8,6 +8,7 @@
 
 #include "project/clip.h"
 #include "app/command_line.h"
+#include "media/ffmpeg_messages.h"
 #include "media/still_output.h"
 #include "platform/surface.h"
 #include "compose/compositor.h"
@@ -65,7 +66,8 @@ bool RenderProjectFrame(const FrameRequest& request, std::string* error) {
         return false;
     }
     Clip root(nullptr, nullptr, nullptr);
-    if (!LoadCommandLineProject(request.project, root, error))
+    if (!LoadCommandLineProject(request.project, root, error) ||
+        !OutputSparesTheInputs(root, request.project, request.output, error))
         return false;
     const double ms = std::trunc(seconds * 1000.0);
     const int length = root.GetLength();
@@ -85,7 +87,7 @@ bool RenderProjectFrame(const FrameRequest& request, std::string* error) {
         return false;
     }
     std::string reason;
-    if (!SavePictureAsBitmap(*output, request.output, &reason)) {
+    if (!SavePicture(*output, request.output, &reason)) {
         *error = "cannot write " + Quoted(request.output) + (reason.empty() ? "" : ": " + reason);
         return false;
     }
@@ -93,6 +95,8 @@ bool RenderProjectFrame(const FrameRequest& request, std::string* error) {
 }
 
 int RunFrameCommand(const std::vector<std::string>& arguments) {
+    // Media decoded for the frame must not print before the one-line error.
+    RouteFfmpegMessages();
     FrameRequest request;
     std::string error;
     if (!ParseFrameArguments(arguments, &request, &error)) {

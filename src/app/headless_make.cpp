@@ -3,10 +3,6 @@
 #include <signal.h>
 #include <unistd.h>
 
-extern "C" {
-#include <libavutil/log.h>
-}
-
 #include <atomic>
 #include <cctype>
 #include <cerrno>
@@ -20,6 +16,7 @@ extern "C" {
 #include "app/command_line.h"
 #include "make/export_job.h"
 #include "make/make_job.h"
+#include "media/ffmpeg_messages.h"
 #include "platform/stop_token.h"
 #include "plugin/plugin_loader.h"
 #include "platform/paths.h"
@@ -226,19 +223,26 @@ bool ParseMakeArguments(const std::vector<std::string>& arguments, MakeRequest* 
     return true;
 }
 
-bool MakeProject(const MakeRequest& request, std::FILE* progress, std::string* error) {
+bool MakeProject(const MakeRequest& request, std::FILE* progress, std::string* error,
+                 std::string* written) {
     int from_ms = 0;
     int to_ms = 0;
     const bool range_given = !request.from.empty();
     if (range_given) {
         if (!ParseMilliseconds(request.from, &from_ms) || !ParseMilliseconds(request.to, &to_ms)) {
-            *error = "--from and --to take seconds, not " +
-                     Quoted(ParseMilliseconds(request.from, &from_ms) ? request.to : request.from);
+            const std::string& wrong =
+                ParseMilliseconds(request.from, &from_ms) ? request.to : request.from;
+            double seconds = 0;
+            *error = ParseSeconds(wrong, &seconds) && seconds < 0
+                         ? "--from and --to are times in the project, which are not negative: " +
+                               Quoted(wrong)
+                         : "--from and --to take seconds, not " + Quoted(wrong);
             return false;
         }
     }
     Clip root(nullptr, nullptr, nullptr);
-    if (!LoadCommandLineProject(request.project, root, error))
+    if (!LoadCommandLineProject(request.project, root, error) ||
+        !OutputSparesTheInputs(root, request.project, request.output, error))
         return false;
 
     const int length = root.GetLength();
@@ -326,37 +330,48 @@ bool MakeProject(const MakeRequest& request, std::FILE* progress, std::string* e
         return false;
     }
     if (!result.begun) {
-        *error = "the plug-in could not start writing " + Quoted(request.output);
+        const std::string why = WhyCannotWriteBeside(request.output);
+        *error = "the plug-in could not start writing " + Quoted(request.output) +
+                 (why.empty() ? "" : ": " + why);
         return false;
     }
     if (!result.made || result.write_failures > 0 || !result.ended_well) {
-        const std::string why =
+        std::string why =
             !result.made ? "nothing was made"
             : result.write_failures > 0
                 ? "the plug-in refused " + std::to_string(result.write_failures) + " of the writes"
                 : "the plug-in could not finish the file";
+        // A full or read-only disk is the usual cause; the system names it.
+        if (result.made) {
+            const std::string system = WhyCannotWriteBeside(request.output);
+            if (!system.empty())
+                why += ": " + system;
+        }
         *error = "The Vellum make operation failed: " + Quoted(request.output) +
                  " was not written (" + why + ")";
         return false;
     }
+    if (written)
+        *written = result.output_file;
     return true;
 }
 
 int RunMakeCommand(const std::vector<std::string>& arguments) {
     // The plug-ins write through the same FFmpeg libraries as this process;
     // their chatter would bury the progress and break the one-line errors.
-    av_log_set_level(AV_LOG_FATAL);
+    RouteFfmpegMessages();
     MakeRequest request;
     std::string error;
     if (!ParseMakeArguments(arguments, &request, &error)) {
         std::fprintf(stderr, "vellum: %s\n", error.c_str());
         return kExitUsage;
     }
-    if (!MakeProject(request, stderr, &error)) {
+    std::string written;
+    if (!MakeProject(request, stderr, &error, &written)) {
         std::fprintf(stderr, "vellum: %s\n", error.c_str());
         return g_interrupted ? kExitInterrupted : kExitFailure;
     }
-    std::fprintf(stderr, "made %s\n", request.output.c_str());
+    std::fprintf(stderr, "made %s\n", written.c_str());
     return 0;
 }
 

@@ -30,8 +30,10 @@ std::string LowerExtension(const std::string& path);
 // Loads the project, loads the plug-ins beside the program, picks one and
 // makes the range. Progress goes to `progress` (stderr in the command). False,
 // with a one-line reason, on any failure; the plug-ins replace an existing
-// output only when their file is complete.
-bool MakeProject(const MakeRequest& request, std::FILE* progress, std::string* error);
+// output only when their file is complete. `written`, when given, receives
+// the name of the file the plug-in wrote.
+bool MakeProject(const MakeRequest& request, std::FILE* progress, std::string* error,
+                 std::string* written = nullptr);
 
 // The whole command: parse, make, report. The process exit code.
 int RunMakeCommand(const std::vector<std::string>& arguments);

@@ -2,6 +2,7 @@
 
 #include <cstdio>
 
+#include "app/project_commands.h"
 #include "app/status_band.h"
 #include "app/workspace.h"
 #include "make/export_job.h"
@@ -11,6 +12,7 @@
 #include "platform/desktop.h"
 #include "platform/main_window.h"
 #include "platform/paths.h"
+#include "platform/string_table.h"
 #include "project/clip_header.h"
 
 namespace vellum {
@@ -20,6 +22,7 @@ namespace {
 constexpr int kHelpNothingToMake = 467;
 constexpr int kHelpMakeFailed = 470;
 constexpr std::size_t kMaxOutputName = 260;
+constexpr int kIdsError = 590;
 
 // The main window's status band follows the make, a step for every percent
 // (posting every frame would flood the interface thread's queue). The worker
@@ -51,9 +54,12 @@ void RunPendingMake(Workspace& workspace) {
                                       workspace.render_cache(), ShowMakeProgress, &shown);
     workspace.set_last_make_result(result);
     if (MainWindow* window = workspace.window())
-        window->PostTask([&workspace, made = result.made, file = settings->output_file] {
-            AnswerFinishedMake(workspace, made, file);
-        });
+        // A file the plug-in could not complete (a full disk at the end) was
+        // not made, whatever went before.
+        window->PostTask(
+            [&workspace, made = result.made && result.ended_well, file = result.output_file] {
+                AnswerFinishedMake(workspace, made, file);
+            });
 }
 
 } // namespace
@@ -114,6 +120,19 @@ bool StartMake(Workspace& workspace, const PluginLists& plugins, Desktop& deskto
     const std::string chosen_extension = ExportFileExtension(*plugin, video, audio);
     if (!chosen_extension.empty() && chosen_extension != extension)
         settings.output_file = ReplaceMakeExtension(settings.output_file, chosen_extension);
+    // The make replaces its output; that must never be what the project reads.
+    const std::string project_path = ProjectPath(root);
+    const std::string input = InputAtOutput(root, project_path, settings.output_file);
+    if (!input.empty()) {
+        desktop.Message(StringById(kIdsError),
+                        "The make was not started: \"" + settings.output_file + "\" is " +
+                            (input == project_path ? "the project file itself"
+                                                   : "the media file \"" + input +
+                                                         "\" the project uses") +
+                            ". Choose another name.",
+                        MessageKind::Error);
+        return false;
+    }
 
     workspace.WaitWorkerIdle();
     workspace.stop_token().Clear();

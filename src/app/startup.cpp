@@ -1,12 +1,17 @@
 #include "app/startup.h"
 
+#include <sys/stat.h>
+
 #include <QApplication>
 
+#include <cerrno>
 #include <cstdio>
+#include <cstring>
 
 #include "app/app_frame.h"
 #include "project/clip.h"
 #include "app/media_engine.h"
+#include "app/status_band.h"
 #include "platform/desktop.h"
 #include "platform/file_association.h"
 #include "platform/main_window.h"
@@ -20,6 +25,25 @@ namespace vellum {
 
 namespace {
 constexpr char kProjectSuffix[] = ".vpr";
+
+// Why the project could not be read, or could be read only in part; empty
+// when it was read whole.
+std::string ReadCommandLineProject(const std::string& path, Clip& root) {
+    struct stat info {};
+    if (::stat(path.c_str(), &info) == 0 && S_ISDIR(info.st_mode))
+        return "The project could not be opened.\n\n\"" + path +
+               "\"\n\nIt is a folder, not a project file.";
+    ProjectReadReport report;
+    const ProjectRead read = ReadProjectFile(path, root, &report);
+    if (read == ProjectRead::kCannotOpen)
+        return "The project could not be opened.\n\n\"" + path + "\"\n\n" +
+               std::strerror(errno) + ".";
+    if (read == ProjectRead::kPartly)
+        return "The project was opened only in part.\n\n\"" + path + "\"\n\n" +
+               (report.problem.empty() ? "The file is damaged." : report.problem);
+    return {};
+}
+
 } // namespace
 
 std::string LoadingCaption() {
@@ -64,7 +88,12 @@ int Program::Start(bool display_available) {
     WriteFileAssociation(ProgramFolder() + "vellum");
     window_->ShowMaximized();
     if (frame_->root_clip() && IsProjectCommandLine(command_line_)) {
-        ReadProjectFile(command_line_, *frame_->root_clip());
+        // An empty workspace in place of the project must not look like it.
+        const std::string problem = ReadCommandLineProject(command_line_, *frame_->root_clip());
+        if (!problem.empty()) {
+            PaintStatusText(*window_, problem.substr(0, problem.find('\n')));
+            CurrentDesktop().Message(StringById(kIdsCaptionError), problem, MessageKind::Error);
+        }
     }
     return 0;
 }

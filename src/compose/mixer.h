@@ -74,7 +74,8 @@ public:
 
     // Copies `duration_ms` of the clip's sound, in its own format, from its
     // own time `time` into `buffer`; answers the bytes copied (0 when the
-    // stretch is not all inside the media, never more than `capacity`).
+    // stretch starts outside the media, silence for its part past the end,
+    // never more than `capacity`).
     std::size_t read_clip_sound(const Clip& clip, int time, std::uint8_t* buffer,
                                 std::size_t capacity, int duration_ms);
 

@@ -80,7 +80,7 @@ ResultFlags UIItem::SetGlobalTime(int t) {
 
 ResultFlags UIItem::MoveGlobalTime(int delta) {
     UIItem* root = Root();
-    root->SetTime(root->time() + delta);
+    root->SetTime(SaturatedTime(std::int64_t{root->time()} + delta));
     return kResultHandled;
 }
 
@@ -89,7 +89,9 @@ ResultFlags UIItem::SetTime(int t) {
     return kResultHandled;
 }
 
-int UIItem::CompareTime(const UIItem& other) const { return current_time_ - other.current_time_; }
+int UIItem::CompareTime(const UIItem& other) const {
+    return SaturatedTime(std::int64_t{current_time_} - other.current_time_);
+}
 
 ResultFlags UIItem::SetRange(int start, int length) {
     SetStart(start >= 0 ? start : 0);

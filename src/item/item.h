@@ -33,6 +33,13 @@ inline constexpr ResultFlags kResultClearMarks = 0x200; // clear every clip's ma
 
 inline constexpr int kDefaultItemLength = 10000;
 
+// A time worked out from times a project file gave: start, length and offset
+// may each be anywhere in 32 bits, so their sums are formed in 64 and held at
+// the ends of the 32-bit range rather than wrapping round.
+inline constexpr int SaturatedTime(std::int64_t t) {
+    return t < INT32_MIN ? INT32_MIN : t > INT32_MAX ? INT32_MAX : static_cast<int>(t);
+}
+
 // The free arguments that Paint passes through to the views that use them.
 struct PaintArgs {
     int values[6] = {};
@@ -94,9 +101,11 @@ public:
     int time() const { return current_time_; }
     // The item's own time when its parent is at `parent_time`: what SetTime
     // would make it, without setting it (a render at a time of its own).
-    int LocalTimeAt(int parent_time) const { return parent_time - start_ + offset_; }
+    int LocalTimeAt(int parent_time) const {
+        return SaturatedTime(std::int64_t{parent_time} - start_ + offset_);
+    }
     int offset() const { return offset_; }
-    int End() const { return start_ + length_; }
+    int End() const { return SaturatedTime(std::int64_t{start_} + length_); }
 
 protected:
     void set_current_time(int t) { current_time_ = t; }

@@ -59,8 +59,9 @@ FrameAccess FrameAccessOf(const Surface& surface);
 inline bool ExportBegin(ExportPlugin& p, void* owner_window) {
     return p.operations->begin(&p, owner_window) != 0;
 }
-inline void ExportEnd(ExportPlugin& p) {
-    p.operations->end(&p);
+// False when the plug-in could not complete the file.
+inline bool ExportEnd(ExportPlugin& p) {
+    return p.operations->end(&p) != 0;
 }
 inline bool ExportShowOptions(ExportPlugin& p, void* owner_window) {
     return p.operations->show_options(&p, owner_window) != 0;

@@ -1,5 +1,7 @@
 #include "make/make_job.h"
 
+#include <sys/stat.h>
+
 #include <algorithm>
 #include <cstring>
 #include <memory>
@@ -14,6 +16,7 @@
 #include "platform/stop_token.h"
 #include "platform/surface.h"
 #include "project/clip.h"
+#include "project/clip_header.h"
 #include "project/clip_media.h"
 #include "render/audio_mix.h"
 #include "render/pixel_ops.h"
@@ -26,6 +29,28 @@ namespace {
 // sees it, so a plug-in that keeps the pointer never sees the next frame
 // being drawn over it.
 constexpr int kPictureMake = kPictureScratchB;
+
+// The first clip below `arrangement` whose media is the file `target`.
+std::string MediaAt(const Clip& arrangement, const struct stat& target, int depth) {
+    if (depth > 64)
+        return {};
+    for (int i = 0; i < arrangement.clip_count(); ++i) {
+        const Clip* clip = arrangement.clip(i);
+        if (!clip)
+            continue;
+        if (clip->media()) {
+            const std::string path = HeaderText(clip->header().media_path);
+            struct stat in {};
+            if (!path.empty() && ::stat(path.c_str(), &in) == 0 && in.st_dev == target.st_dev &&
+                in.st_ino == target.st_ino)
+                return path;
+        }
+        std::string found = MediaAt(*clip, target, depth + 1);
+        if (!found.empty())
+            return found;
+    }
+    return {};
+}
 
 void FindContentBelow(const Clip& arrangement, bool* audio, bool* video, int depth) {
     // A project cannot nest deeper than its reader allows; this bounds a
@@ -116,6 +141,19 @@ void AllocateBuffers(const Clip& root, const CompositeCache& cache, const MakeSe
 
 } // namespace
 
+std::string InputAtOutput(const Clip& root, const std::string& project_path,
+                          const std::string& output) {
+    struct stat out {};
+    // A file that does not exist yet cannot be one that is read.
+    if (output.empty() || ::stat(output.c_str(), &out) != 0)
+        return {};
+    struct stat project {};
+    if (!project_path.empty() && ::stat(project_path.c_str(), &project) == 0 &&
+        project.st_dev == out.st_dev && project.st_ino == out.st_ino)
+        return project_path;
+    return MediaAt(root, out, 0);
+}
+
 MakeResult RunMake(const Clip& root, const MakeSettings& settings, StopToken& stop,
                    CompositeCache& cache, MakeProgressSink progress, void* progress_context) {
     MakeResult result;
@@ -156,8 +194,12 @@ MakeResult RunMake(const Clip& root, const MakeSettings& settings, StopToken& st
     texts.copyright.assign(header.copyright, strnlen(header.copyright, sizeof header.copyright));
     GiveExportMetaTexts(plugin, texts);
 
+    result.output_file = settings.output_file;
     result.begun = ExportBegin(plugin, settings.owner_window);
     if (result.begun) {
+        const std::string_view written = ExportText(plugin.output_file, plugin.output_file_given);
+        if (!written.empty())
+            result.output_file = std::string(written);
         FrameWriter writer(plugin, stop, result, frames, progress, progress_context);
         std::optional<FrameHandover> handover;
         if (buffers.slots > 1 && frames > 1)

@@ -67,6 +67,9 @@ struct MakeResult {
     // said the file was completed.
     int write_failures = 0;
     bool ended_well = false;
+    // The file the plug-in writes, as it named it once begun (its format may
+    // have changed the extension); the settings' output before that.
+    std::string output_file;
 };
 
 // Frames of a strip of `length_ms`: trunc(fps x length / 1000.0); 0 for an
@@ -83,6 +86,12 @@ int MakeAudioBytes(int t0, int t1);
 // Whether some clip below `arrangement` would sound (has audio, not muted, not
 // under a muted arrangement) and whether some clip shows a picture.
 void FindMakeContent(const Clip& arrangement, bool* audio_present, bool* video_present);
+
+// The file the output would destroy: the project file or a media file some
+// clip of the tree reads, when `output` already exists as that same file
+// (device and inode, links followed). Empty when the output is safe to write.
+std::string InputAtOutput(const Clip& root, const std::string& project_path,
+                          const std::string& output);
 
 // The make of the root clip's arrangement with these settings, until the
 // range ends or `stop` is requested (read between frames; a picture that

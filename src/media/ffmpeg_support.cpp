@@ -1,6 +1,7 @@
 #include "media/ffmpeg_support.h"
 
 #include <algorithm>
+#include <cstdarg>
 #include <cstring>
 #include <limits>
 #include <mutex>
@@ -10,6 +11,9 @@ extern "C" {
 #include <libavutil/log.h>
 }
 
+#include "media/ffmpeg_messages.h"
+#include "platform/library_messages.h"
+
 namespace vellum::media_detail {
 
 namespace {
@@ -18,11 +22,17 @@ namespace {
 // lands on the key frame before the time and decodes from there anyway.
 constexpr int kForwardSeconds = 2;
 
+void FromFfmpeg(void* context, int level, const char* format, va_list arguments) {
+    if (level > av_log_get_level())
+        return;
+    char line[1024];
+    int print_prefix = 1;
+    av_log_format_line2(context, level, format, arguments, line, sizeof line, &print_prefix);
+    LibraryMessage("FFmpeg", line);
+}
+
 void QuietLibrary() {
-    static std::once_flag once;
-    // Damaged input makes FFmpeg talk on standard error; readers report
-    // failure by their answer alone.
-    std::call_once(once, [] { av_log_set_level(AV_LOG_FATAL); });
+    RouteFfmpegMessages();
 }
 
 bool IsAttachedPicture(const AVStream& stream) {
@@ -284,3 +294,17 @@ bool FrameConverter::ConvertToBgr24BottomUp(const AVFrame& frame, uint8_t* bits,
 }
 
 } // namespace vellum::media_detail
+
+namespace vellum {
+
+void RouteFfmpegMessages() {
+    static std::once_flag once;
+    // Damaged input makes FFmpeg talk; readers and plug-ins report failure
+    // by their answers alone, so its lines are kept unless asked for.
+    std::call_once(once, [] {
+        av_log_set_callback(media_detail::FromFfmpeg);
+        av_log_set_level(LibraryMessagesShown() ? AV_LOG_WARNING : AV_LOG_FATAL);
+    });
+}
+
+} // namespace vellum

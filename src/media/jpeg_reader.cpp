@@ -4,6 +4,7 @@
 #include <cstdio>
 #include <new>
 
+#include "platform/library_messages.h"
 #include "platform/surface.h"
 
 // jpeglib.h needs FILE and size_t declared before it.
@@ -23,6 +24,14 @@ struct ErrorManager {
     jpeg_error_mgr library;
     std::jmp_buf jump;
 };
+
+// The library's own text of its last message, to our library messages
+// rather than standard error.
+void SendMessage(j_common_ptr info) {
+    char text[JMSG_LENGTH_MAX];
+    (*info->err->format_message)(info, text);
+    LibraryMessage("libjpeg", text);
+}
 
 [[noreturn]] void ExitToReader(j_common_ptr info) {
     (*info->err->output_message)(info);
@@ -57,6 +66,7 @@ bool DecodeInto(Decode& d) {
     jpeg_decompress_struct& info = d.info;
     info.err = jpeg_std_error(&d.errors.library);
     d.errors.library.error_exit = ExitToReader;
+    d.errors.library.output_message = SendMessage;
     if (setjmp(d.errors.jump))
         return false;
     jpeg_create_decompress(&info);

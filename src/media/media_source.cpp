@@ -4,11 +4,26 @@
 
 namespace vellum {
 
+namespace {
+
+// A WAVE file whose sound the mixer cannot take (no channels, sample sizes
+// other than 8 and 16 bits) would be heard as silence: it is left to the
+// stream reader, which decodes what it can, and is refused as unreadable
+// when nothing reads it.
+std::unique_ptr<WaveReader> OpenMixableWave(const std::string& path) {
+    std::unique_ptr<WaveReader> wave = OpenWaveReader(path);
+    if (wave && !wave->format().IsMixable())
+        return nullptr;
+    return wave;
+}
+
+} // namespace
+
 std::unique_ptr<MediaSource> OpenMediaFile(const std::string& path) {
     auto source = std::make_unique<MediaSource>();
     if ((source->avi_ = OpenAviReader(path))) {
         source->kind_ = MediaKind::Avi;
-    } else if ((source->wave_ = OpenWaveReader(path))) {
+    } else if ((source->wave_ = OpenMixableWave(path))) {
         source->kind_ = MediaKind::Wave;
     } else if ((source->stream_ = OpenStreamReader(path))) {
         source->kind_ = MediaKind::Stream;

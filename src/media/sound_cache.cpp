@@ -65,18 +65,20 @@ size_t ClipSoundCache::Read(int32_t position_ms, int32_t duration_ms, uint8_t* o
                             size_t capacity) {
     // A time before the media's start is outside it: truncating division
     // would otherwise put it into block 0 with a negative sample.
-    if (position_ms < 0 || duration_ms < 0 || block_count_ == 0)
+    if (position_ms < 0 || duration_ms <= 0 || block_count_ == 0)
         return 0;
     const int64_t p0 = position_ms;
     const int64_t p1 = p0 + duration_ms;
     const int64_t b0 = p0 / 1000;
-    const int64_t b1 = p1 / 1000;
-    if (b0 >= block_count_ || b1 >= block_count_)
+    if (b0 >= block_count_)
         return 0;
+    // The end is exclusive: a stretch that ends on a block boundary ends
+    // with the whole block before it, not at sample 0 of the next.
+    const int64_t b1 = (p1 - 1) / 1000;
     const int64_t rate = format_.samples_per_sec;
     const size_t align = format_.block_align;
     const size_t s0 = static_cast<size_t>(rate * (p0 % 1000) / 1000) * align;
-    const size_t s1 = static_cast<size_t>(rate * (p1 % 1000) / 1000) * align;
+    const size_t s1 = static_cast<size_t>(rate * ((p1 - 1) % 1000 + 1) / 1000) * align;
 
     size_t copied = 0;
     for (int64_t b = b0; b <= b1 && copied < capacity; ++b) {
@@ -84,9 +86,16 @@ size_t ClipSoundCache::Read(int32_t position_ms, int32_t duration_ms, uint8_t* o
         const size_t to = std::min(b == b1 ? s1 : block_bytes_, block_bytes_);
         if (to <= from)
             continue;
-        const uint8_t* data = Fill(static_cast<int>(b)).bytes.data() + sizeof(SoundBlockHeader);
         const size_t n = std::min(to - from, capacity - copied);
-        std::memcpy(out + copied, data + from, n);
+        // Past the media the stretch goes on as silence, so it keeps its
+        // length and its rate.
+        if (b < block_count_) {
+            const uint8_t* data =
+                Fill(static_cast<int>(b)).bytes.data() + sizeof(SoundBlockHeader);
+            std::memcpy(out + copied, data + from, n);
+        } else {
+            std::memset(out + copied, format_.SilenceByte(), n);
+        }
         copied += n;
     }
     return copied;

@@ -57,9 +57,11 @@ public:
 
     // Copies the stretch of `duration_ms` from `position_ms` (media time) into
     // `out` and answers the bytes copied: from sample rate x (p0 mod 1000) /
-    // 1000 of block p0 / 1000 to the matching sample of the block holding
-    // p0 + duration, whole blocks between. Nothing is copied when either end
-    // lies outside the media, and never more than `capacity` bytes.
+    // 1000 of block p0 / 1000 up to (not including) the sample of the end
+    // p1 = p0 + duration, whole blocks between; a stretch that ends on a
+    // block boundary ends with the block before it. Nothing is copied when
+    // the start lies outside the media; the part of a stretch past the
+    // media's last block is silence. Never more than `capacity` bytes.
     size_t Read(int32_t position_ms, int32_t duration_ms, uint8_t* out, size_t capacity);
 
     // Blocks held in memory now (for tests of the memory bound).

@@ -1,6 +1,11 @@
 #include "media/still_output.h"
 
+#include <cctype>
 #include <new>
+
+#include <QBuffer>
+#include <QByteArray>
+#include <QImage>
 
 #include "platform/desktop.h"
 #include "platform/paths.h"
@@ -103,6 +108,51 @@ bool SavePictureAsBitmap(Surface& picture, const std::string& path, std::string*
     if (!file) {
         if (error)
             *error = "the picture cannot be read";
+        return false;
+    }
+    return ReplaceFileContents(path, *file, error);
+}
+
+std::optional<std::string> EncodePictureFile(Surface& picture, const char* format) {
+    const int width = picture.width();
+    const int height = picture.height();
+    if (width <= 0 || height <= 0)
+        return std::nullopt;
+    PictureAccess pixels(picture);
+    if (!pixels)
+        return std::nullopt;
+    // Qt's RGB32 is our BGRA word with the alpha byte ignored, read in place.
+    const QImage image(reinterpret_cast<const uchar*>(pixels.row(0)), width, height,
+                       static_cast<qsizetype>(picture.pitch()) * 4, QImage::Format_RGB32);
+    QByteArray bytes;
+    QBuffer buffer(&bytes);
+    if (!buffer.open(QIODevice::WriteOnly) || !image.save(&buffer, format))
+        return std::nullopt;
+    return std::string(bytes.constData(), static_cast<std::size_t>(bytes.size()));
+}
+
+bool SavePicture(Surface& picture, const std::string& path, std::string* error) {
+    std::string extension;
+    const std::size_t dot = path.find_last_of('.');
+    if (dot != std::string::npos && path.find('/', dot) == std::string::npos)
+        for (char c : path.substr(dot))
+            extension += static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+    if (extension == ".bmp")
+        return SavePictureAsBitmap(picture, path, error);
+    const char* format = extension == ".png"                          ? "PNG"
+                         : extension == ".jpg" || extension == ".jpeg" ? "JPEG"
+                                                                       : nullptr;
+    if (!format) {
+        if (error)
+            *error = "pictures are written as .bmp, .png or .jpg files, not " +
+                     (extension.empty() ? std::string("a name without an extension")
+                                        : "'" + extension + "'");
+        return false;
+    }
+    std::optional<std::string> file = EncodePictureFile(picture, format);
+    if (!file) {
+        if (error)
+            *error = std::string("the picture cannot be encoded as ") + format;
         return false;
     }
     return ReplaceFileContents(path, *file, error);

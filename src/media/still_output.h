@@ -34,6 +34,16 @@ std::optional<std::string> EncodeBitmapFile(Surface& picture);
 // nothing was written.
 bool SavePictureAsBitmap(Surface& picture, const std::string& path, std::string* error = nullptr);
 
+// The picture as a PNG or JPEG file image (`format` "PNG" or "JPEG"); none
+// when it cannot be read or encoded.
+std::optional<std::string> EncodePictureFile(Surface& picture, const char* format);
+
+// Writes the picture in the format its name asks for: a bitmap for ".bmp",
+// PNG for ".png", JPEG for ".jpg" or ".jpeg" (any case), replacing the file
+// as SavePictureAsBitmap does. Any other name is refused with the reason in
+// *error, and nothing is written.
+bool SavePicture(Surface& picture, const std::string& path, std::string* error = nullptr);
+
 // Puts the picture on the clipboard of the current desktop. False when the
 // picture cannot be locked or the clipboard refused it (nothing changes then).
 bool CopyPictureToClipboard(Surface& picture);

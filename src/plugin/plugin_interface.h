@@ -82,7 +82,8 @@ struct ExportPluginOperations {
     // Slot 2: non-zero when ready to take frames. `owner_window` is the
     // host's main QWidget, or null in a headless run.
     std::int32_t (*begin)(ExportPlugin* self, void* owner_window);
-    // Slot 3: closes the output; the answer is not looked at.
+    // Slot 3: completes and closes the output; zero when the file could not
+    // be completed (a full disk, a failed close), which fails the make.
     std::int32_t (*end)(ExportPlugin* self);
     // Slot 4: non-zero when the user confirmed.
     std::uint8_t (*show_options)(ExportPlugin* self, void* owner_window);
@@ -108,6 +109,8 @@ struct ExportPlugin {
     std::uint8_t plugin_private[20];
     const char* display_name; // menu label and dialog title
     std::int32_t output_file_given;
+    // Begin may write back the name it really writes (the given name with
+    // the extension of the format it chose); the host reports that one.
     char output_file[kExportTextSize];
     std::int32_t title_given;
     char title[kExportTextSize];

@@ -26,13 +26,12 @@ Rect Clip::Layout(const Rect& area) {
 // --- Time -----------------------------------------------------------------------
 
 void Clip::KeepCurrentTimeInView() {
-    const int span = header_.view_span;
-    const int half = span / 2;
-    const int end = GetStart() + GetLength();
-    int view_start = std::max(GetStart(), time() - half);
+    const std::int64_t span = header_.view_span;
+    const std::int64_t end = std::int64_t{GetStart()} + GetLength();
+    std::int64_t view_start = std::max<std::int64_t>(GetStart(), time() - span / 2);
     if (view_start > end - span)
         view_start = end - span;
-    header_.view_start = view_start;
+    header_.view_start = SaturatedTime(view_start);
 }
 
 ResultFlags Clip::SetTime(int t) {

@@ -153,9 +153,9 @@ UIItem* VarItem::FindObject(std::string_view name) {
 }
 
 ResultFlags VarItem::SetOffset(int new_offset) {
-    const int old_offset = offset();
-    SetStart(GetStart() - old_offset + new_offset);
-    SetLength(GetLength() + old_offset - new_offset);
+    const std::int64_t moved = std::int64_t{new_offset} - offset();
+    SetStart(SaturatedTime(GetStart() + moved));
+    SetLength(SaturatedTime(GetLength() - moved));
     set_offset_field(new_offset);
     MoveGlobalTime(0);
     return kResultChanged;

@@ -117,6 +117,90 @@ TEST_F(FrameCommand, FailuresAreOneClearLine) {
     EXPECT_EQ(testing_support::ReadText(kept), "old picture");
 }
 
+// An output that is the project itself, by its name or through a link, is
+// refused and the project stays as it was.
+TEST_F(FrameCommand, AnOutputThatIsTheProjectIsRefused) {
+    const std::string before = testing_support::ReadText(project_);
+    std::filesystem::create_symlink(project_, folder_ / "link.bmp");
+    std::filesystem::create_hard_link(project_, folder_ / "hard.bmp");
+    for (const std::string& out : {project_, folder_ / "link.bmp", folder_ / "hard.bmp"}) {
+        testing_support::ExpectOneLineFailure(
+            {"--frame " + project_ + " --at 1 -o " + out, 1, "is the project file itself"});
+        EXPECT_EQ(testing_support::ReadText(project_), before) << out;
+    }
+}
+
+// The picture's format follows the output's extension: PNG holds exactly the
+// bitmap's pixels, JPEG is a JPEG of the same size, and a name of any other
+// kind is refused rather than given bitmap bytes.
+TEST_F(FrameCommand, TheOutputsExtensionChoosesThePictureFormat) {
+    const std::string bitmap = folder_ / "frame.bmp";
+    ASSERT_EQ(RunProgram("--frame " + project_ + " --at 2.5 -o " + bitmap).exit_code, 0);
+    QImage reference;
+    ASSERT_TRUE(reference.load(QString::fromStdString(bitmap), "BMP"));
+    const struct {
+        const char* name;
+        const char* magic; // the file's first bytes
+        const char* format;
+        bool exact;
+    } cases[] = {
+        {"frame.png", "\x89PNG", "PNG", true},
+        {"FRAME.PNG", "\x89PNG", "PNG", true},
+        {"frame.jpg", "\xFF\xD8\xFF", "JPEG", false},
+        {"frame.jpeg", "\xFF\xD8\xFF", "JPEG", false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const std::string out = folder_ / c.name;
+        const ProgramRun run = RunProgram("--frame " + project_ + " --at 2.5 -o " + out);
+        ASSERT_EQ(run.exit_code, 0) << run.output;
+        EXPECT_EQ(testing_support::ReadText(out).rfind(c.magic, 0), 0u);
+        QImage image;
+        ASSERT_TRUE(image.load(QString::fromStdString(out), c.format));
+        ASSERT_EQ(image.size(), reference.size());
+        if (c.exact) {
+            EXPECT_EQ(image.convertToFormat(QImage::Format_RGB32),
+                      reference.convertToFormat(QImage::Format_RGB32));
+        }
+    }
+    for (const char* refused : {"frame.gif", "frame", "frame.bmp.txt"}) {
+        const std::string out = folder_ / refused;
+        testing_support::ExpectOneLineFailure(
+            {"--frame " + project_ + " --at 1 -o " + out, 1, ".bmp, .png or .jpg"});
+        EXPECT_FALSE(std::filesystem::exists(out)) << refused;
+    }
+}
+
+// A picture damaged after the project was saved: the libraries that try to
+// read it keep their own words to themselves, so the failure is still one
+// line; VELLUM_VERBOSE=1 shows their words, each as a line of ours.
+TEST_F(FrameCommand, TheLibrariesWordsAboutDamagedMediaStayQuiet) {
+    const std::string picture = folder_ / "picture.jpg";
+    QImage image(16, 16, QImage::Format_RGB32);
+    image.fill(0xFF336699u);
+    ASSERT_TRUE(image.save(QString::fromStdString(picture), "JPG"));
+    const std::string project = folder_ / "picture.vpr";
+    {
+        Clip root(nullptr, nullptr, nullptr);
+        ASSERT_TRUE(SetVideoFormat(root, 82));
+        root.SetRange(0, 1000);
+        Clip* clip = root.AppendClip(std::make_unique<Clip>(nullptr));
+        ASSERT_TRUE(OpenMedia(*clip, picture));
+        clip->SetRange(0, 1000);
+        ASSERT_TRUE(test::SaveToFile(root, project));
+    }
+    std::string damaged = testing_support::ReadText(picture).substr(0, 40);
+    damaged += std::string(64, '\x17');
+    testing_support::WriteText(picture, damaged);
+    const std::string out = folder_ / "frame.bmp";
+    testing_support::ExpectOneLineFailure(
+        {"--frame " + project + " --at 0.5 -o " + out, 1, "cannot read project"});
+    const ProgramRun verbose =
+        RunProgram("--frame " + project + " --at 0.5 -o " + out, "env VELLUM_VERBOSE=1");
+    EXPECT_EQ(verbose.exit_code, 1);
+    EXPECT_NE(verbose.output.find("vellum: libjpeg: "), std::string::npos) << verbose.output;
+}
+
 TEST(FrameArguments, OrderAndMistakes) {
     FrameRequest request;
     std::string error;

@@ -10,10 +10,12 @@
 
 #include <algorithm>
 #include <chrono>
+#include <filesystem>
 #include <memory>
 #include <set>
 #include <thread>
 
+#include "../headless_command.h"
 #include "../platform/qt_test_application.h"
 #include "project/clip.h"
 #include "app/status_band.h"
@@ -124,6 +126,60 @@ TEST(MakeStart, AnEmptyArrangementShowsTheNothingToMakeTopic) {
         const std::vector<Question> asked = desktop.questions();
         ASSERT_EQ(asked.size(), 1u);
         EXPECT_EQ(asked[0].text, "No Audio and no Video available for making.");
+    }
+    SetCurrentDesktop(nullptr);
+}
+
+// The desktop's make refuses a chosen name that is, through a link, the
+// project file or a sound the project plays, and says why.
+TEST(MakeStart, AnOutputThatIsOneOfTheInputsIsRefused) {
+    EnsureTestApplication();
+    std::unique_ptr<MainWindow> window = MainWindow::Create("make");
+    ASSERT_TRUE(window);
+    ScriptedDesktop desktop;
+    SetCurrentDesktop(&desktop);
+    testing_support::ScratchFolder folder;
+    const std::string project = folder / "show.vpr";
+    const std::string sound = folder / "tone.wav";
+    testing_support::WriteText(project, "project bytes");
+    testing_support::WriteToneWave(sound, 1000);
+    const std::string sound_bytes = testing_support::ReadText(sound);
+    // The test plug-in writes ".tst" files.
+    std::filesystem::create_symlink(project, folder / "project.tst");
+    std::filesystem::create_symlink(sound, folder / "tone.tst");
+    const struct {
+        const char* chosen;
+        const char* says;
+    } cases[] = {
+        {"project.tst", "is the project file itself"},
+        {"tone.tst", "the media file"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.chosen);
+        Workspace workspace(nullptr, nullptr, window.get());
+        Clip& root = workspace.root();
+        ASSERT_TRUE(SetHeaderText(root.header().media_path, project));
+        Clip* gradient = root.AppendClip(std::make_unique<Clip>(nullptr));
+        ASSERT_TRUE(CreateGenerator(*gradient, kClipTypeGradient));
+        gradient->SetRange(0, 1000);
+        Clip* tone = root.AppendClip(std::make_unique<Clip>(nullptr));
+        ASSERT_TRUE(OpenMedia(*tone, sound));
+        tone->SetRange(0, 1000);
+        root.header().make_start = 0;
+        root.header().make_end = 1000;
+        PluginLists plugins;
+        ASSERT_TRUE(plugins.LoadPlugin(std::string(VELLUM_TEST_PLUGINS) + "test_export.so"));
+        desktop.QueueMenuChoice(1);
+        desktop.QueueFile(folder / c.chosen);
+        std::string start_folder;
+        EXPECT_FALSE(StartMake(workspace, plugins, desktop, &start_folder));
+        EXPECT_FALSE(workspace.making());
+        const std::vector<Question> asked = desktop.questions();
+        ASSERT_FALSE(asked.empty());
+        EXPECT_EQ(asked.back().kind, QuestionKind::Message);
+        EXPECT_NE(asked.back().text.find(c.says), std::string::npos) << asked.back().text;
+        EXPECT_EQ(testing_support::ReadText(project), "project bytes");
+        EXPECT_EQ(testing_support::ReadText(sound), sound_bytes);
     }
     SetCurrentDesktop(nullptr);
 }

@@ -180,11 +180,41 @@ TEST_F(StartupTest, PointerMessagesArriveSignExtended) {
 }
 
 TEST_F(StartupTest, ACommandLineProjectIsOpenedForReading) {
-    // The root clip reads nothing yet; what matters here is that a project
-    // path that cannot be opened is no failure of start-up.
+    // A project path that cannot be opened is no failure of start-up, but
+    // the user is told why the workspace is empty.
     Program program((root_ / "missing.vpr").string());
     EXPECT_EQ(program.Start(), 0);
-    EXPECT_TRUE(desktop_.questions().empty());
+    ASSERT_EQ(desktop_.questions().size(), 1u);
+}
+
+// A project on the command line that does not open, or opens only in part,
+// is explained in a message box naming the file and the reason.
+TEST_F(StartupTest, ACommandLineProjectThatDoesNotOpenSaysWhy) {
+    fs::create_directories(root_ / "folder.vpr");
+    std::ofstream(root_ / "damaged.vpr", std::ios::binary) << "not a project at all";
+    const struct {
+        fs::path project;
+        const char* says;
+    } cases[] = {
+        {root_ / "missing.vpr", "No such file or directory"},
+        {root_ / "folder.vpr", "It is a folder"},
+        {root_ / "damaged.vpr", "opened only in part"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.project.string());
+        ScriptedDesktop desktop;
+        SetCurrentDesktop(&desktop);
+        {
+            Program program(c.project.string());
+            EXPECT_EQ(program.Start(), 0);
+            const std::vector<Question> asked = desktop.questions();
+            ASSERT_EQ(asked.size(), 1u);
+            EXPECT_EQ(asked[0].kind, QuestionKind::Message);
+            EXPECT_NE(asked[0].text.find(c.project.string()), std::string::npos) << asked[0].text;
+            EXPECT_NE(asked[0].text.find(c.says), std::string::npos) << asked[0].text;
+        }
+        SetCurrentDesktop(&desktop_);
+    }
 }
 
 // The real program, started without any display.
@@ -203,6 +233,24 @@ TEST(ProgramBinary, VersionAndHelp) {
     ASSERT_NE(std::fgets(buffer, sizeof buffer, pipe), nullptr);
     EXPECT_EQ(::pclose(pipe), 0);
     EXPECT_STREQ(buffer, "Vellum V2.28\n");
+}
+
+// An option the program does not know is named as unknown; one it knows but
+// does not have yet says so. Both point at the help.
+TEST(ProgramBinary, UnknownOptionsAreCalledUnknown) {
+    const struct {
+        const char* arguments;
+        const char* says;
+    } cases[] = {
+        {"--bogus", "vellum: unknown option '--bogus' (see vellum --help)\n"},
+        {"--Make x.vpr", "vellum: unknown option '--Make' (see vellum --help)\n"},
+        {"--macro m.vlm", "vellum: --macro is not available in this build (see vellum --help)\n"},
+    };
+    for (const auto& c : cases) {
+        const testing_support::ProgramRun run = testing_support::RunProgram(c.arguments);
+        EXPECT_EQ(run.exit_code, 2) << c.arguments;
+        EXPECT_EQ(run.output, c.says);
+    }
 }
 
 } // namespace

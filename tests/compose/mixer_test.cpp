@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <ostream>
+
 #include <cstdint>
 #include <filesystem>
 #include <fstream>
@@ -135,11 +137,41 @@ TEST_F(MixerTest, MonoHalfRateEightBitSoundGivesEachSampleTwiceOnBothChannels) {
     }
 }
 
-TEST_F(MixerTest, StretchesNotWhollyInsideTheMediaAreSilent) {
+TEST_F(MixerTest, StretchesOutsideTheMediaAreSilent) {
     AddSound(root_, Constant(1000), 0, 5000, test::MixFormat(), 3000);
     EXPECT_EQ(Mix(1000), Uniform(2910, 1000, 1000));
-    for (int time : {2950, 3000, 3500})
+    for (int time : {3000, 3500})
         EXPECT_EQ(Mix(time), Uniform(2910, 0, 0)) << time;
+}
+
+// The end of a stretch is exclusive: one that ends with the media is heard to
+// its last sample, and one that runs past it is heard up to the media's end
+// and silent after, in the media's own format as in the mix format.
+TEST_F(MixerTest, StretchesAtTheEndOfTheMediaAreHeardToItsEnd) {
+    const struct {
+        const char* name;
+        WaveFormat format;
+        int time, duration;
+        int heard; // output frames with sound, then silence
+    } cases[] = {
+        {"ends with the media", test::MixFormat(), 934, 66, 2910},
+        {"ends with the media, eight-bit mono", PcmFormat(22050, 1, 8), 900, 100, 4410},
+        {"runs past the media", test::MixFormat(), 950, 66, 2205},
+        // 1103 source frames of sound, 1102 of silence, each given twice.
+        {"runs past the media, eight-bit mono", PcmFormat(22050, 1, 8), 950, 100, 2206},
+    };
+    for (const auto& c : cases) {
+        root_.DestroyClips();
+        const int value = c.format.bits_per_sample == 8 ? 200 : 1000;
+        const int heard_value = c.format.bits_per_sample == 8 ? EightBit(200) : 1000;
+        AddSound(root_, Constant(value), 0, 2000, c.format, 1000);
+        const std::vector<std::int16_t> out = Mix(c.time, c.duration);
+        const int frames = mix_frames_for(c.duration);
+        std::vector<std::int16_t> expected = Uniform(c.heard, heard_value, heard_value);
+        const std::vector<std::int16_t> silence = Uniform(frames - c.heard, 0, 0);
+        expected.insert(expected.end(), silence.begin(), silence.end());
+        EXPECT_EQ(out, expected) << c.name;
+    }
 }
 
 TEST_F(MixerTest, SoundThatIsNotPcmOfEightOrSixteenBitsIsSilent) {
@@ -212,6 +244,10 @@ struct SumCase {
     int a, b, expected;
 };
 
+void PrintTo(const SumCase& c, std::ostream* os) {
+    *os << c.a << " + " << c.b << " gives " << c.expected;
+}
+
 class MixerSumTest : public MixerTest, public ::testing::WithParamInterface<SumCase> {};
 
 TEST_P(MixerSumTest, TwoClipsAddAndHoldAtTheLimits) {
@@ -235,6 +271,8 @@ struct PlacementCase {
     void (*arrange)(MixerTest& test, Clip& root, Clip& a,
                     const std::function<Clip*(Clip&, int value, int start)>& add);
 };
+
+void PrintTo(const PlacementCase& c, std::ostream* os) { *os << c.name; }
 
 class MixerPlacementTest : public MixerTest, public ::testing::WithParamInterface<PlacementCase> {};
 

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdint>
 #include <vector>
 
 namespace vellum {
@@ -59,6 +60,48 @@ TEST(ItemTime, LocalTimeIsParentTimeMinusStartPlusOffset) {
         EXPECT_EQ(item.SetTime(c.parent_time), kResultHandled);
         EXPECT_EQ(item.time(), c.local) << "start " << c.start;
     }
+}
+
+// Start, length and offset come from project files and may be anything in 32
+// bits: the times worked out from them hold at the ends of the range instead
+// of wrapping round (a wrapped time would put a clip somewhere else).
+TEST(ItemTime, TimesFromExtremeFieldsHoldAtTheEndsOfTheRange) {
+    struct Offsetable : UIItem {
+        using UIItem::set_offset_field;
+    };
+    constexpr int kMin = INT32_MIN;
+    constexpr int kMax = INT32_MAX;
+    struct Case {
+        int start, length, offset, parent_time;
+        int local, end;
+    };
+    const Case cases[] = {
+        {kMin, 1, 0, 1, kMax, kMin + 1},
+        {kMax, kMax, 0, -2, kMin, kMax},
+        {0, 10, kMax, 1, kMax, 10},
+        {kMax, 10, kMin, kMin, kMin, kMax},
+        {1000, 500, 250, 1500, 750, 1500}, // ordinary times are untouched
+    };
+    for (const Case& c : cases) {
+        Offsetable item;
+        item.SetStart(c.start);
+        item.SetLength(c.length);
+        item.set_offset_field(c.offset);
+        item.SetTime(c.parent_time);
+        EXPECT_EQ(item.time(), c.local) << c.start << " " << c.offset << " " << c.parent_time;
+        EXPECT_EQ(item.LocalTimeAt(c.parent_time), c.local);
+        EXPECT_EQ(item.End(), c.end) << c.start << "+" << c.length;
+    }
+    UIItem root, low, high;
+    high.SetStart(kMin);
+    high.SetTime(kMax);
+    low.SetStart(kMax);
+    low.SetTime(kMin);
+    EXPECT_EQ(high.CompareTime(low), kMax);
+    EXPECT_EQ(low.CompareTime(high), kMin);
+    root.SetTime(kMax - 5);
+    root.MoveGlobalTime(100);
+    EXPECT_EQ(root.time(), kMax);
 }
 
 TEST(ItemTime, SetRangeClampsStartAndLength) {

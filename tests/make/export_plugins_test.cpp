@@ -4,6 +4,12 @@
 
 #include <gtest/gtest.h>
 
+#include <fcntl.h>
+#include <sys/file.h>
+#include <unistd.h>
+
+#include <ostream>
+
 #include <algorithm>
 #include <fstream>
 
@@ -129,6 +135,8 @@ struct FormatCase {
     const char* audio_codec; // empty: no sound stream
 };
 
+void PrintTo(const FormatCase& c, std::ostream* os) { *os << c.name; }
+
 class MediaoutFormat : public ::testing::TestWithParam<FormatCase> {};
 
 TEST_P(MediaoutFormat, WritesEveryFrameAndTheSound) {
@@ -239,6 +247,81 @@ TEST(ExportFiles, AnUnfinishedMakeLeavesTheOldFileAndNoTemporary) {
         EXPECT_EQ(ReadAll(output), "precious") << library;
         EXPECT_EQ(folder.Names().size(), 1u) << library;
     }
+}
+
+// A picture sequence abandoned on the way leaves none of its pictures, and
+// an old picture of the same name stays as it was; while it is made none of
+// its pictures shows under its final name.
+TEST(ExportFiles, AnUnfinishedPngSequenceLeavesNoPictures) {
+    LoadedPlugin loaded(kMediaout);
+    ASSERT_TRUE(loaded.loaded());
+    ExportPlugin& plugin = loaded.plugin();
+    OutputFolder folder;
+    const std::string output = folder / "shot.png";
+    std::ofstream(folder / "shot_00000.png") << "precious";
+    ASSERT_TRUE(GiveExportJob(plugin, {output, true, false, 320, 240, 15.0}));
+    ASSERT_TRUE(ExportBegin(plugin, nullptr));
+    auto surface = Surface::Create(320, 240);
+    for (int i = 0; i < 3; ++i) {
+        PaintGradient(*surface, i);
+        SurfaceLock lock(*surface);
+        EXPECT_TRUE(ExportWriteVideo(plugin, i * 66, FrameAccessOf(*surface)));
+    }
+    const std::vector<std::string> during = folder.Names();
+    EXPECT_EQ(std::count_if(during.begin(), during.end(),
+                            [](const std::string& n) { return n.rfind("shot_", 0) == 0; }),
+              1);
+    loaded.Unload(); // destroyed in mid-make: no End
+    EXPECT_EQ(folder.Names(), std::vector<std::string>{"shot_00000.png"});
+    EXPECT_EQ(ReadAll(folder / "shot_00000.png"), "precious");
+}
+
+// The part file a make writes is locked while the make runs; part files left
+// by earlier makes to the same output that nobody holds (a killed make's) are
+// removed when the next one starts, while a held one, another output's and a
+// link planted under a part file's name are left alone.
+TEST(ExportFiles, AbandonedPartFilesGoAndTheWrittenOneIsLocked) {
+    LoadedPlugin loaded(kMediaout);
+    ASSERT_TRUE(loaded.loaded());
+    ExportPlugin& plugin = loaded.plugin();
+    OutputFolder folder;
+    const std::string output = folder / "movie.mp4";
+    const std::string stale = folder / ".movie.mp4.0badf00d.part";
+    const std::string held = folder / ".movie.mp4.12345678.part";
+    const std::string other = folder / ".other.mp4.0badf00d.part";
+    const std::string planted = folder / ".movie.mp4.deadbeef.part";
+    for (const std::string& path : {stale, held, other, folder / "victim"})
+        std::ofstream(path) << "part";
+    fs::create_symlink(folder / "victim", planted);
+    const int holder = ::open(held.c_str(), O_RDONLY);
+    ASSERT_GE(holder, 0);
+    ASSERT_EQ(::flock(holder, LOCK_EX | LOCK_NB), 0);
+
+    ASSERT_TRUE(GiveExportJob(plugin, {output, true, false, 320, 240, 15.0}));
+    ASSERT_TRUE(ExportBegin(plugin, nullptr));
+    EXPECT_FALSE(fs::exists(stale));
+    std::string written;
+    for (const std::string& name : folder.Names())
+        if (name.rfind(".movie.mp4.", 0) == 0 && folder / name != held && folder / name != planted)
+            written = folder / name;
+    ASSERT_FALSE(written.empty());
+    const int probe = ::open(written.c_str(), O_RDONLY);
+    ASSERT_GE(probe, 0);
+    EXPECT_NE(::flock(probe, LOCK_EX | LOCK_NB), 0) << "the make's part file is not locked";
+    ::close(probe);
+    auto surface = Surface::Create(320, 240);
+    PaintGradient(*surface, 0);
+    {
+        SurfaceLock lock(*surface);
+        EXPECT_TRUE(ExportWriteVideo(plugin, 0, FrameAccessOf(*surface)));
+    }
+    EXPECT_TRUE(ExportEnd(plugin));
+    ::close(holder);
+    EXPECT_TRUE(ProbeMedia(output).ok);
+    EXPECT_EQ(folder.Names(),
+              (std::vector<std::string>{".movie.mp4.12345678.part", ".movie.mp4.deadbeef.part",
+                                        ".other.mp4.0badf00d.part", "movie.mp4", "victim"}));
+    EXPECT_EQ(ReadAll(folder / "victim"), "part");
 }
 
 TEST(ExportFiles, AFinishedMakeReplacesTheOldFile) {

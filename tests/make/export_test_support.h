@@ -87,6 +87,7 @@ struct MakeSpec {
 
 struct MakeResult {
     bool began = false;
+    bool ended = false; // the plug-in's End completed the file
     int frames = 0;
     int failed_writes = 0;
     std::vector<std::int16_t> sound; // everything handed over, interleaved
@@ -127,7 +128,7 @@ inline MakeResult RunMake(ExportPlugin& plugin, const MakeSpec& setup) {
         ++result.frames;
     }
     if (result.began)
-        ExportEnd(plugin);
+        result.ended = ExportEnd(plugin);
     return result;
 }
 

@@ -2,13 +2,16 @@
 
 #include <gtest/gtest.h>
 
+#include <sys/mount.h>
 #include <sys/types.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
 #include <algorithm>
+#include <cerrno>
 #include <chrono>
 #include <csignal>
+#include <cstring>
 #include <cstdio>
 #include <filesystem>
 #include <memory>
@@ -87,6 +90,23 @@ TEST_F(MakeCommand, WithoutARangeTheWholeArrangementIsMade) {
     ASSERT_TRUE(probed.ok);
     ASSERT_NE(probed.Find(AVMEDIA_TYPE_VIDEO), nullptr);
     EXPECT_EQ(probed.Find(AVMEDIA_TYPE_VIDEO)->packets, 30);
+}
+
+// The media plug-in writes its format's extension whatever name it is given;
+// the command reports the file it wrote, not the name it was given.
+TEST_F(MakeCommand, ReportsTheFileActuallyWritten) {
+    const std::string given = folder_ / "q.txt";
+    const ProgramRun run =
+        RunProgram("--make " + project_ + " -o " + given + " --plugin mediaout --from 0 --to 1");
+    ASSERT_EQ(run.exit_code, 0) << run.output;
+    // The format is the saved choice of the options (MP4 unless changed).
+    std::vector<std::string> made;
+    for (const auto& entry : std::filesystem::directory_iterator(folder_.path()))
+        if (entry.path().stem() == "q")
+            made.push_back(entry.path().string());
+    ASSERT_EQ(made.size(), 1u);
+    EXPECT_NE(made[0], given);
+    EXPECT_NE(run.output.find("made " + made[0] + "\n"), std::string::npos) << run.output;
 }
 
 // Each failure: one line on stderr, a non-zero exit, the old output kept.
@@ -180,6 +200,177 @@ TEST_F(MakeCommand, AnInterruptedMakeLeavesTheOldFileAndNothingElse) {
         EXPECT_EQ(names, (std::vector<std::string>{"long.mp4", "long.vpr", "show.vpr", "stderr.txt"}));
     }
 }
+
+// A gradient with a sound from tone.wav beside the project, 1 s.
+void SaveProjectWithSound(const std::string& path) {
+    const std::string sound = std::filesystem::path(path).parent_path() / "tone.wav";
+    testing_support::WriteToneWave(sound, 1000);
+    Clip root(nullptr, nullptr, nullptr);
+    ASSERT_TRUE(SetVideoFormat(root, 82));
+    root.SetRange(0, 1000);
+    Clip* gradient = root.AppendClip(std::make_unique<Clip>(nullptr));
+    ASSERT_TRUE(CreateGenerator(*gradient, kClipTypeGradient));
+    gradient->SetRange(0, 1000);
+    Clip* tone = root.AppendClip(std::make_unique<Clip>(nullptr));
+    ASSERT_TRUE(OpenMedia(*tone, sound));
+    tone->SetRange(0, 1000);
+    ASSERT_TRUE(test::SaveToFile(root, path));
+}
+
+using MakeOverInput = testing_support::HeadlessCommandTest<SaveProjectWithSound>;
+
+// An output that is the project or a media file it reads, by name or through
+// a link, is refused before anything is written; both stay as they were.
+TEST_F(MakeOverInput, IsRefusedAndTheInputsStay) {
+    const std::string sound = folder_ / "tone.wav";
+    const std::string project_bytes = testing_support::ReadText(project_);
+    const std::string sound_bytes = testing_support::ReadText(sound);
+    std::filesystem::create_symlink(sound, folder_ / "link.wav");
+    std::filesystem::create_hard_link(project_, folder_ / "hard.mp4");
+    const struct {
+        std::string output;
+        std::string says;
+    } cases[] = {
+        {project_, "is the project file itself"},
+        {folder_ / "hard.mp4", "is the project file itself"},
+        {sound, "is the media file '" + sound + "'"},
+        {folder_ / "link.wav", "the project uses"},
+    };
+    for (const auto& c : cases) {
+        testing_support::ExpectOneLineFailure(
+            {"--make " + project_ + " -o " + c.output + " --plugin mediaout", 1, c.says.c_str()});
+        EXPECT_EQ(testing_support::ReadText(project_), project_bytes) << c.output;
+        EXPECT_EQ(testing_support::ReadText(sound), sound_bytes) << c.output;
+    }
+    // A new name beside them is made as usual.
+    const ProgramRun run = RunProgram("--make " + project_ + " -o " + (folder_ / "new.wav"));
+    EXPECT_EQ(run.exit_code, 0) << run.output;
+}
+
+// A sound the project names but that is gone: the error names the file.
+TEST_F(MakeOverInput, AMissingMediaFileIsNamed) {
+    const std::string sound = folder_ / "tone.wav";
+    std::filesystem::remove(sound);
+    testing_support::ExpectOneLineFailure(
+        {"--make " + project_ + " -o " + (folder_ / "out.wav"), 1, sound});
+}
+
+// A sound whose WAVE header no mixer can take (here: no channels) is refused
+// when the project loads, naming the file, instead of being made as silence.
+TEST_F(MakeOverInput, ASoundThatCannotBeMixedIsRefusedByName) {
+    const std::string sound = folder_ / "tone.wav";
+    std::string bytes = testing_support::ReadText(sound);
+    bytes[22] = 0; // the channel count
+    bytes[23] = 0;
+    testing_support::WriteText(sound, bytes);
+    testing_support::ExpectOneLineFailure(
+        {"--make " + project_ + " -o " + (folder_ / "out.wav"), 1, sound});
+    EXPECT_FALSE(std::filesystem::exists(folder_ / "out.wav"));
+}
+
+// A small tmpfs mounted on a folder for one test, unmounted at its end.
+class SmallDisk {
+public:
+    SmallDisk(const std::string& folder, const char* size, unsigned long flags = 0)
+        : folder_(folder) {
+        std::filesystem::create_directory(folder_);
+        const std::string options = std::string("size=") + size;
+        if (::mount("tmpfs", folder_.c_str(), "tmpfs", flags, options.c_str()) == 0)
+            mounted_ = true;
+        else
+            why_ = std::strerror(errno);
+    }
+    ~SmallDisk() {
+        if (mounted_)
+            ::umount2(folder_.c_str(), MNT_DETACH);
+    }
+    SmallDisk(const SmallDisk&) = delete;
+    SmallDisk& operator=(const SmallDisk&) = delete;
+    bool mounted() const { return mounted_; }
+    const std::string& why() const { return why_; }
+
+    // Writes a file that takes every block left.
+    void Fill(const std::string& name) const {
+        std::FILE* f = std::fopen((folder_ + "/" + name).c_str(), "wb");
+        ASSERT_NE(f, nullptr);
+        std::vector<char> block(4096, 'x');
+        while (std::fwrite(block.data(), 1, block.size(), f) == block.size() && std::fflush(f) == 0)
+            ;
+        std::fclose(f);
+    }
+
+private:
+    std::string folder_;
+    bool mounted_ = false;
+    std::string why_;
+};
+
+// Failures whose cause the system knows say it: the folder, the disk, the
+// name, the kind of file given as the project, a time that cannot be.
+TEST_F(MakeCommand, FailuresSayWhy) {
+    const std::string kept = folder_ / "kept.mp4";
+    testing_support::WriteText(kept, "old file");
+    const std::string long_name = folder_ / (std::string(300, 'n') + ".mp4");
+    const FailingCommand cases[] = {
+        {"--make " + project_ + " -o " + (folder_ / "no/such/folder.mp4"), 1,
+         "could not start writing '" + (folder_ / "no/such/folder.mp4") +
+             "': No such file or directory"},
+        {"--make " + project_ + " -o " + long_name, 1, "File name too long"},
+        {"--make " + folder_.path() + " -o " + kept, 1, "it is a folder, not a project file"},
+        {"--make " + project_ + " -o " + kept + " --from -1 --to 1", 1, "not negative: '-1'"},
+        {"--make " + project_ + " -o " + kept + " --from 0 --to -2", 1, "not negative: '-2'"},
+    };
+    for (const FailingCommand& c : cases)
+        testing_support::ExpectOneLineFailure(c);
+    EXPECT_EQ(testing_support::ReadText(kept), "old file");
+
+    const SmallDisk read_only(folder_ / "ro", "64k", MS_RDONLY);
+    if (!read_only.mounted())
+        GTEST_SKIP() << "cannot mount a read-only tmpfs here (" << read_only.why() << ")";
+    testing_support::ExpectOneLineFailure({"--make " + project_ + " -o " + (folder_ / "ro/x.mp4"),
+                                           1, "Read-only file system"});
+}
+
+struct FullDiskCase {
+    const char* output;
+    const char* plugin;
+};
+
+void PrintTo(const FullDiskCase& c, std::ostream* os) { *os << c.plugin << " " << c.output; }
+
+class MakeOnAFullDisk : public MakeCommand, public ::testing::WithParamInterface<FullDiskCase> {};
+
+// A disk that fills up during the make: the make fails with one line, the old
+// output stays and no part file is left behind, whichever plug-in writes.
+TEST_P(MakeOnAFullDisk, FailsAndKeepsTheOldFile) {
+    const FullDiskCase& c = GetParam();
+    const std::string mount_point = folder_ / "disk";
+    const SmallDisk disk(mount_point, "256k");
+    if (!disk.mounted())
+        GTEST_SKIP() << "cannot mount a tmpfs here (" << disk.why() << "); run as root to test a full disk";
+    const std::string out = mount_point + "/" + c.output;
+    testing_support::WriteText(out, "old file");
+    disk.Fill("filler");
+    const ProgramRun run = RunProgram("--make " + project_ + " -o " + out + " --plugin " + c.plugin);
+    EXPECT_EQ(run.exit_code, 1) << run.output;
+    // Progress lines may come first; the last line is the one error.
+    std::string last = run.output.substr(0, run.output.size() - 1);
+    last = last.substr(last.find_last_of('\n') + 1);
+    EXPECT_EQ(last.rfind("vellum: ", 0), 0u) << run.output;
+    EXPECT_NE(last.find(out), std::string::npos) << last;
+    EXPECT_NE(last.find("No space left on device"), std::string::npos) << last;
+    EXPECT_EQ(testing_support::ReadText(out), "old file");
+    std::vector<std::string> names;
+    for (const auto& entry : std::filesystem::directory_iterator(mount_point))
+        names.push_back(entry.path().filename().string());
+    std::sort(names.begin(), names.end());
+    EXPECT_EQ(names, (std::vector<std::string>{"filler", c.output}));
+}
+
+INSTANTIATE_TEST_SUITE_P(Plugins, MakeOnAFullDisk,
+                         ::testing::Values(FullDiskCase{"show.rm", "streamout"},
+                                           FullDiskCase{"show.mp4", "mediaout"}),
+                         [](const auto& info) { return std::string(info.param.plugin); });
 
 } // namespace
 } // namespace vellum

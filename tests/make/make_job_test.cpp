@@ -26,6 +26,8 @@ struct RecordingExport : ExportPlugin {
 
     bool Begin(void*) {
         ++begins;
+        if (!written_name.empty())
+            SetExportText(output_file, output_file_given, written_name);
         return begin_succeeds;
     }
     bool End() { return ++ends, true; }
@@ -47,6 +49,7 @@ struct RecordingExport : ExportPlugin {
     const char* FileExtension(bool, bool) { return ".rec"; }
 
     bool begin_succeeds = true;
+    std::string written_name; // what Begin says it writes instead of the given name
     int begins = 0;
     int ends = 0;
     std::vector<int> video_times;
@@ -120,6 +123,24 @@ TEST_F(Make, OneSecondAtFifteenFramesGivesEvenFramesAndSlices) {
     EXPECT_DOUBLE_EQ(plugin_.frames_per_second, 15.0);
     EXPECT_STREQ(plugin_.software, "Vellum V2.28");
     EXPECT_FALSE(workspace_.making());
+}
+
+// The result names the file the plug-in writes: the given name, or the one
+// Begin wrote back when its format changed the extension.
+TEST_F(Make, TheResultNamesTheFileThePluginWrites) {
+    const struct {
+        const char* written_by_plugin;
+        const char* reported;
+    } cases[] = {{"", "out.rec"}, {"out.mp4", "out.mp4"}};
+    for (const auto& c : cases) {
+        RecordingExport plugin;
+        plugin.written_name = c.written_by_plugin;
+        MakeSettings settings = Settings(0, 1000, 15, true, false);
+        settings.plugin = &plugin;
+        const MakeResult r = RunMake(root_, settings);
+        ASSERT_TRUE(r.begun);
+        EXPECT_EQ(r.output_file, c.reported);
+    }
 }
 
 TEST_F(Make, TimesAreOffsetByTheStripStart) {

@@ -3,6 +3,8 @@
 
 #include <gtest/gtest.h>
 
+#include <ostream>
+
 #include <QCheckBox>
 #include <QComboBox>
 #include <QRadioButton>
@@ -60,6 +62,8 @@ struct AudienceCase {
     int clicked;               // -1: none
     std::vector<int> expected; // checked afterwards
 };
+
+void PrintTo(const AudienceCase& c, std::ostream* os) { *os << c.name; }
 
 class AudienceRules : public RealMediaDialog, public ::testing::WithParamInterface<AudienceCase> {};
 

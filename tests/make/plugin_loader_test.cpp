@@ -3,6 +3,8 @@
 
 #include <gtest/gtest.h>
 
+#include <ostream>
+
 #include <dlfcn.h>
 
 #include <filesystem>
@@ -85,6 +87,8 @@ struct LoadCase {
     std::size_t exports, videos, audios;
     const char* display_name; // of the effect record, when one is made
 };
+
+void PrintTo(const LoadCase& c, std::ostream* os) { *os << c.library; }
 
 class LoadPluginTest : public ::testing::TestWithParam<LoadCase> {};
 

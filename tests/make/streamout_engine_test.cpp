@@ -4,6 +4,8 @@
 
 #include <gtest/gtest.h>
 
+#include <ostream>
+
 #include <dlfcn.h>
 
 #include <algorithm>
@@ -159,6 +161,23 @@ TEST_F(StreamoutEngine, MovieMakeCallsTheEngineInOrder) {
     EXPECT_EQ(recorder_.References(), references_) << "End keeps nothing of the make";
 }
 
+// The engine completes the file only when the make ends; a failure there
+// (a full disk, a failed close) is the make's failure.
+TEST_F(StreamoutEngine, TheEnginesFinishDecidesWhetherTheMakeEndedWell) {
+    for (const char* failing : {"", "DoneEncoding"}) {
+        SCOPED_TRACE(*failing ? failing : "nothing fails");
+        recorder_.Fail(failing);
+        MakeSpec setup;
+        setup.output = folder_ / "movie.rm";
+        setup.fps = 1;
+        const MakeResult result = RunMake(plugin(), setup);
+        ASSERT_TRUE(result.began);
+        EXPECT_EQ(result.failed_writes, 0);
+        EXPECT_EQ(result.ended, !*failing);
+        EXPECT_EQ(recorder_.References(), references_) << "End keeps nothing of the make";
+    }
+}
+
 TEST_F(StreamoutEngine, FramesGoOverAsPackedPixelsBottomRowFirst) {
     MakeSpec setup;
     setup.output = folder_ / "movie.rm";
@@ -220,6 +239,11 @@ struct FailureCase {
     const char* omitted_pin;
     bool begins;
 };
+
+void PrintTo(const FailureCase& c, std::ostream* os) {
+    *os << (*c.operation ? c.operation : "nothing") << " fails"
+        << (*c.omitted_pin ? std::string(", without ") + c.omitted_pin : std::string());
+}
 
 class StreamoutBeginFailure : public StreamoutEngine,
                               public ::testing::WithParamInterface<FailureCase> {};

@@ -109,5 +109,43 @@ TEST_F(OpenMediaFileTest, AFileNoReaderOpensGivesNothing) {
     EXPECT_EQ(OpenMediaFile(folder_ / "missing.wav"), nullptr);
 }
 
+// WAVE headers whose sound the mixer cannot take are never opened as a WAVE
+// to be heard as silence: they are refused like any unreadable file, or left
+// to the stream reader when it can decode them (seven-bit samples sit in
+// bytes and decode as eight-bit ones).
+TEST_F(OpenMediaFileTest, AWaveWhoseSoundCannotBeMixedIsRefusedOrDecoded) {
+    const struct {
+        const char* name;
+        WaveShape shape;
+        bool decoded;
+    } cases[] = {
+        {"no channels", {1, 0, 8000, 8, 8000, 1}, false},
+        {"65535 channels", {1, 65535, 8000, 8, -1, -1}, false},
+        {"no bits", {1, 1, 8000, 0, 8000, 1}, false},
+        {"seven bits", {1, 1, 8000, 7, 8000, 1}, true},
+    };
+    for (const auto& c : cases) {
+        const std::string path = folder_ / (std::string(c.name) + ".wav");
+        WriteBytes(path, WaveFile(c.shape, Bytes(16000, 0x40)));
+        const std::unique_ptr<MediaSource> media = OpenMediaFile(path);
+        if (!c.decoded) {
+            EXPECT_EQ(media, nullptr) << c.name;
+            continue;
+        }
+        ASSERT_TRUE(media) << c.name;
+        EXPECT_EQ(media->kind(), MediaKind::Stream) << c.name;
+        ASSERT_TRUE(media->audio_format()) << c.name;
+        EXPECT_TRUE(media->audio_format()->IsMixable()) << c.name;
+    }
+    // The mixable shapes still open as WAVE.
+    for (const WaveShape& shape : {WaveShape{1, 2, 8000, 16}, WaveShape{1, 1, 8000, 8}}) {
+        const std::string path = folder_ / "fine.wav";
+        WriteBytes(path, WaveFile(shape, Bytes(16000, 0x40)));
+        const std::unique_ptr<MediaSource> media = OpenMediaFile(path);
+        ASSERT_TRUE(media);
+        EXPECT_EQ(media->kind(), MediaKind::Wave);
+    }
+}
+
 } // namespace
 } // namespace vellum

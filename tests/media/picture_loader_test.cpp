@@ -10,6 +10,7 @@
 #include "../platform/scratch_folder.h"
 #include "media/bitmap_loader.h"
 #include "media/jpeg_reader.h"
+#include "platform/library_messages.h"
 #include "picture_files.h"
 
 namespace vellum {
@@ -118,6 +119,28 @@ TEST_F(OwnRoadsTest, DamagedJpegsGiveNothing) {
     RawJpegImage raw;
     EXPECT_FALSE(ReadJpegFile(raw, cmyk));
     EXPECT_FALSE(ReadJpegFile(raw, folder_ / "missing.jpg"));
+}
+
+// libjpeg's own words about a damaged file do not reach standard error, where
+// they would come before the program's one-line error; asked for, they come
+// as the program's lines naming the library.
+TEST_F(OwnRoadsTest, LibjpegMessagesStayQuietUnlessAskedFor) {
+    const std::string path = folder_ / "bad.jpg";
+    testing_support::WriteText(path, "GIF89a and some more bytes");
+    const bool shown = LibraryMessagesShown();
+    for (const bool ask : {false, true}) {
+        SetLibraryMessagesShown(ask);
+        RawJpegImage raw;
+        ::testing::internal::CaptureStderr();
+        EXPECT_FALSE(ReadJpegFile(raw, path));
+        const std::string printed = ::testing::internal::GetCapturedStderr();
+        if (ask) {
+            EXPECT_EQ(printed.rfind("vellum: libjpeg: Not a JPEG file", 0), 0u) << printed;
+        } else {
+            EXPECT_EQ(printed, "");
+        }
+    }
+    SetLibraryMessagesShown(shown);
 }
 
 TEST_F(OwnRoadsTest, BitmapEndingsAndBuiltInPictures) {

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <vector>
 
 namespace vellum {
 namespace {
@@ -78,8 +79,9 @@ TEST_F(ClipSoundCacheTest, ReadCopiesFromStartSampleToEndSample) {
         {900, 200, 0, 7200, 1600},                          // across a block edge
         {0, 1000, 0, 0, 8000},                              // ends on sample 0 of block 1
         {250, 2500, 0, 2000, 20000},                        // whole block 1 between
-        {3400, 99, 3, 3200, 792},    {3000, 1000, 0, 0, 0}, // the end lies in block 4: outside
-        {4000, 10, 0, 0, 0},         {-500, 100, 0, 0, 0},  // before the media
+        {3400, 99, 3, 3200, 792},    {3000, 1000, 3, 0, 8000}, // ends with the last block
+        {2000, 1000, 2, 0, 8000},                              // ends on a block boundary
+        {4000, 10, 0, 0, 0},         {-500, 100, 0, 0, 0},     // before the media
         {700, -300, 0, 0, 0},
     };
     for (const Case& c : cases) {
@@ -93,6 +95,32 @@ TEST_F(ClipSoundCacheTest, ReadCopiesFromStartSampleToEndSample) {
                 ++k, j = 0;
         }
         EXPECT_EQ(out[n], 0xEE) << "nothing written past the copy";
+    }
+}
+
+// A stretch that runs past the media's last block copies what the media holds
+// and goes on as silence for the rest, keeping its length.
+TEST_F(ClipSoundCacheTest, ReadPastTheLastBlockIsSilence) {
+    ClipSoundCache cache = MakeCache(3500);
+    const struct {
+        int32_t position, duration;
+        size_t sounding, silent; // bytes of block 3 from the position, then silence
+    } cases[] = {
+        {3500, 1000, 4000, 4000},
+        {3900, 200, 800, 800},
+        {3000, 2000, 8000, 8000},
+        {3999, 1, 8, 0},
+    };
+    for (const auto& c : cases) {
+        std::vector<uint8_t> out(30000, 0xEE);
+        const size_t n = cache.Read(c.position, c.duration, out.data(), out.size());
+        ASSERT_EQ(n, c.sounding + c.silent) << c.position << "+" << c.duration;
+        const int first = (c.position % 1000) * 8;
+        for (size_t i = 0; i < c.sounding; ++i)
+            ASSERT_EQ(out[i], FakeSource::Value(3, first + static_cast<int>(i))) << i;
+        for (size_t i = c.sounding; i < n; ++i)
+            ASSERT_EQ(out[i], 0x80) << i;
+        EXPECT_EQ(out[n], 0xEE) << "nothing written past the stretch";
     }
 }
 

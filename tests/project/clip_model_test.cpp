@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <ostream>
+
 #include <memory>
 
 #include "project/clip.h"
@@ -59,6 +61,8 @@ struct FitCase {
     int expect_make_start, expect_make_end;
     int expect_time;
 };
+
+void PrintTo(const FitCase& c, std::ostream* os) { *os << c.what; }
 
 class FitArrangementTest : public ::testing::TestWithParam<FitCase> {};
 

@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdint>
+
 #include <memory>
 #include <string>
 #include <vector>
@@ -92,6 +94,29 @@ TEST(VarItemTime, SetOffsetKeepsTheEndInPlace) {
     EXPECT_EQ(item.GetStart(), 1000);
     EXPECT_EQ(item.GetLength(), 4000);
     EXPECT_EQ(item.GetOffset(), 0);
+}
+
+// An offset from a project file far from the start: the start and length it
+// moves hold at the ends of the 32-bit range.
+TEST(VarItemTime, SetOffsetHoldsStartAndLengthAtTheEndsOfTheRange) {
+    struct Case {
+        int start, length, offset;
+        int want_start, want_length;
+    };
+    const Case cases[] = {
+        {INT32_MAX - 10, 100, 1000, INT32_MAX, 100 - 1000},
+        {INT32_MIN + 10, INT32_MAX, -1000, INT32_MIN, INT32_MAX},
+        {0, INT32_MIN, INT32_MAX, INT32_MAX, INT32_MIN},
+    };
+    for (const Case& c : cases) {
+        Item item;
+        item.SetStart(c.start);
+        item.SetLength(c.length);
+        item.SetOffset(c.offset);
+        EXPECT_EQ(item.GetStart(), c.want_start) << c.start << " " << c.offset;
+        EXPECT_EQ(item.GetLength(), c.want_length) << c.length << " " << c.offset;
+        EXPECT_EQ(item.GetOffset(), c.offset);
+    }
 }
 
 TEST(VarItemId, LivesInTheParameterSet) {
