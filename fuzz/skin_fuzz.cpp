@@ -7,12 +7,9 @@
 
 #include <cstdint>
 #include <cstdlib>
-#include <filesystem>
-#include <fstream>
 #include <string>
-#include <unistd.h>
+#include <string_view>
 
-#include "platform/profile.h"
 #include "platform/string_table.h"
 
 namespace {
@@ -20,16 +17,6 @@ namespace {
 void Check(bool condition) {
     if (!condition)
         std::abort();
-}
-
-std::string ScratchPath(const char* name) {
-    static const std::string dir = [] {
-        std::string d = std::filesystem::temp_directory_path().string() + "/vellum-skin-fuzz-" +
-                        std::to_string(::getpid());
-        std::filesystem::create_directories(d);
-        return d;
-    }();
-    return dir + "/" + name;
 }
 
 } // namespace
@@ -41,14 +28,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     static const size_t output_size = store.output().size();
     static const size_t element_count = store.elements().size();
 
-    const std::string input = ScratchPath("input.skn");
-    {
-        std::ofstream out(input, std::ios::binary | std::ios::trunc);
-        out.write(reinterpret_cast<const char*>(data), static_cast<std::streamsize>(size));
-    }
     store.LoadDefaults();
-    SkinReadResult read = store.ReadSkin(input);
-    Check(read.found);
+    store.ReadSkinText(std::string_view(reinterpret_cast<const char*>(data), size));
 
     Check(store.layout().size() == layout_size);
     Check(store.output().size() == output_size);
@@ -70,17 +51,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     }
 
     // What was read writes and reads back to the same skin.
-    const std::string first = ScratchPath("first.skn");
-    const std::string second = ScratchPath("second.skn");
-    if (!store.WriteSkin(first))
-        return 0;
+    const std::string first = store.SkinText();
     store.LoadDefaults();
-    SkinReadResult again = store.ReadSkin(first);
-    Check(again.found);
-    Check(store.WriteSkin(second));
-    Profile a, b;
-    a.Load(first);
-    b.Load(second);
-    Check(a.Text() == b.Text());
+    store.ReadSkinText(first);
+    Check(store.SkinText() == first);
     return 0;
 }

@@ -5,6 +5,7 @@
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
+#include <filesystem>
 
 #include "platform/paths.h"
 #include "platform/profile.h"
@@ -172,6 +173,8 @@ void Note(SkinReadResult& result, std::string problem) {
 std::string ReadValue(const Profile& profile, std::string_view section, const std::string& key,
                       SkinReadResult& result) {
     std::string value = profile.GetString(section, key);
+    // A lone carriage return inside a line could not be written back.
+    std::erase(value, '\r');
     if (value.size() > kMaxPreferenceText) {
         Note(result, "[" + std::string(section) + "] " + key + ": value too long, cut to " +
                          std::to_string(kMaxPreferenceText) + " characters");
@@ -463,12 +466,24 @@ SkinReadResult PreferenceStore::ReadSkin(const std::string& path) {
         break;
     }
     result.found = true;
+    ReadSkinProfile(profile, result);
+    return result;
+}
 
+SkinReadResult PreferenceStore::ReadSkinText(std::string_view text) {
+    SkinReadResult result;
+    result.found = true;
+    Profile profile;
+    profile.Parse(text);
+    ReadSkinProfile(profile, result);
+    return result;
+}
+
+void PreferenceStore::ReadSkinProfile(const Profile& profile, SkinReadResult& result) {
     for (int id = kStringIdMin; id <= kStringIdMax; ++id) {
         const std::string key = std::to_string(id);
         std::string text = ReadValue(profile, kTranslationSection, key, result);
         text = UnescapeLineBreaks(text);
-        std::erase(text, '\r');
         if (!text.empty())
             SetText(id, text);
         if (Option* o = layout_.Find(id))
@@ -492,10 +507,13 @@ SkinReadResult PreferenceStore::ReadSkin(const std::string& path) {
                     ReadColor(ReadValue(profile, section, "bg", result), section, "bg", result));
         }
     }
-    return result;
 }
 
 bool PreferenceStore::WriteSkin(const std::string& path, std::string* error) const {
+    return ReplaceFileContents(path, SkinText(), error);
+}
+
+std::string PreferenceStore::SkinText() const {
     Profile profile;
     for (int id = kStringIdMin; id <= kStringIdMax; ++id) {
         const std::string key = std::to_string(id);
@@ -514,7 +532,7 @@ bool PreferenceStore::WriteSkin(const std::string& path, std::string* error) con
             profile.SetString(section, "tile", element->tiled() ? "1" : "0");
         }
     }
-    return profile.Save(path, error);
+    return profile.Text();
 }
 
 SkinReadResult PreferenceStore::SetLanguage(int command_id) {
@@ -549,14 +567,18 @@ SkinReadResult PreferenceStore::Reload() {
 }
 
 std::string PreferenceStore::PictureFor(int id) const {
+    const SkinElement* owner = FindElement(PictureOwner(id));
+    return owner ? owner->image() : std::string();
+}
+
+int PreferenceStore::PictureOwner(int id) const {
     for (const SkinElement* e = FindElement(id); e; e = e->parent ? FindElement(e->parent) : nullptr) {
-        std::string image = e->image();
-        if (!image.empty())
-            return image;
+        if (!e->image().empty())
+            return e->id;
         if (e->parent == e->id)
             break;
     }
-    return {};
+    return 0;
 }
 
 ColorRef PreferenceStore::ForegroundFor(int id) const {
@@ -624,6 +646,35 @@ std::string UserSkinPath(int language) {
         base = std::string(home) + "/.config";
     }
     return base + "/Vellum/" + std::to_string(language) + "/default.skn";
+}
+
+bool SaveSkinTo(const PreferenceStore& store, const std::string& path, std::string* written,
+                std::string* error) {
+    namespace fs = std::filesystem;
+    std::error_code ec;
+    std::string target = path;
+    for (int language : {kLanguageGerman, kLanguageEnglish}) {
+        const fs::path shipped = fs::weakly_canonical(ShippedSkinPath(language), ec);
+        if (!ec && fs::weakly_canonical(path, ec) == shipped && !ec) {
+            target = UserSkinPath(store.language());
+            break;
+        }
+    }
+    if (written)
+        *written = target;
+    if (target.empty()) {
+        if (error)
+            *error = "no configuration folder";
+        return false;
+    }
+    const fs::path folder = fs::path(target).parent_path();
+    if (!folder.empty())
+        fs::create_directories(folder, ec);
+    return store.WriteSkin(target, error);
+}
+
+bool SaveUserSkin(const PreferenceStore& store, std::string* error) {
+    return SaveSkinTo(store, UserSkinPath(store.language()), nullptr, error);
 }
 
 std::string ResolveSkinPicture(std::string_view name) {

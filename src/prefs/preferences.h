@@ -50,6 +50,7 @@ inline constexpr size_t kMaxPreferenceText = 1023;
 inline constexpr char kImageFilter[] = "*.png;*.jpg;*.gif;*.bmp;*.jpeg;";
 
 class OptionList;
+class Profile;
 
 struct Option {
     int id = 0; // a string id: its text is the option's label
@@ -109,6 +110,7 @@ inline constexpr int kIdsSkinTile = 578;
 // Layout entries.
 inline constexpr int kIdsLanguage = 645;
 inline constexpr int kIdsShowStatusMessages = 335;
+inline constexpr int kIdsPreferences = 477;
 // Output entries.
 inline constexpr int kIdsClipComments = 478;
 inline constexpr int kIdsCopyright = 363;
@@ -168,8 +170,12 @@ public:
 
     void LoadDefaults();
     SkinReadResult ReadSkin(const std::string& path);
+    // The same from the text of a skin file (found is true).
+    SkinReadResult ReadSkinText(std::string_view text);
     // Replaces the file in one step; false with the reason in *error.
     bool WriteSkin(const std::string& path, std::string* error = nullptr) const;
+    // The text WriteSkin writes.
+    std::string SkinText() const;
     // 646 English, 647 German, 125 the user's own language; then Reload.
     // Other ids change nothing. Gives what Reload gives.
     SkinReadResult SetLanguage(int command_id);
@@ -208,6 +214,8 @@ public:
     // The skin lookups: walking up the element tree until a value is found.
     // An id that is no element gives "" / -1 / kUnskinnedBackground.
     std::string PictureFor(int id) const;
+    // The element whose picture PictureFor gives (0 when none).
+    int PictureOwner(int id) const;
     ColorRef ForegroundFor(int id) const;
     ColorRef BackgroundFor(int id) const;
 
@@ -217,7 +225,7 @@ public:
     std::string OutputText(int id) const;
 
 private:
-    void BuildLists();
+    void ReadSkinProfile(const Profile& profile, SkinReadResult& result);
     void AddTranslation(int id);
 
     int language_;
@@ -238,6 +246,15 @@ std::string ShippedSkinPath(int language);
 // Where the user's own skin of a language is saved:
 // "$XDG_CONFIG_HOME/Vellum/<language>/default.skn", else under ~/.config.
 std::string UserSkinPath(int language);
+// Writes the store as a skin the user saved. The shipped default skin of a
+// language in the program folder is never written: that name goes to the
+// user's skin instead. Missing folders are made. *written gets the path
+// written to; false with the reason in *error.
+bool SaveSkinTo(const PreferenceStore& store, const std::string& path,
+                std::string* written = nullptr, std::string* error = nullptr);
+// What the preferences window's Ok does: the user's default skin of the
+// current language.
+bool SaveUserSkin(const PreferenceStore& store, std::string* error = nullptr);
 // 7 stays 7, anything else is 9.
 int NormalizeLanguage(int language);
 // A picture name from a skin, as a path: names without a folder are in the

@@ -393,6 +393,29 @@ TEST_F(SkinTest, BadSkinsKeepTheStoreSound) {
     EXPECT_EQ(store_->language(), kLanguageEnglish);
 }
 
+// Whatever a skin held, the store writes it back so that reading the
+// written skin gives the same store.
+TEST_F(SkinTest, WhatWasReadWritesBackTheSame) {
+    const std::string inputs[] = {
+        "[S_556]\ntile=0\nimage=ve\rllmark.jpg\n",
+        "[Translation]\n591=a\rb\n592=\r\n593=x\\ny\n",
+        "[Output]\n478=\"  padded  \"\n363='quoted'\n",
+        "[Layout]\n645=-12\n335=7\n",
+    };
+    for (const std::string& input : inputs) {
+        SCOPED_TRACE(input);
+        store_->LoadDefaults();
+        store_->ReadSkinText(input);
+        const std::string first = store_->SkinText();
+        store_->LoadDefaults();
+        store_->ReadSkinText(first);
+        EXPECT_EQ(store_->SkinText(), first);
+    }
+    store_->LoadDefaults();
+    store_->ReadSkinText("[S_556]\ntile=0\nimage=my\rpic.jpg\n");
+    EXPECT_EQ(store_->FindElement(556)->image(), "mypic.jpg");
+}
+
 TEST_F(SkinTest, MissingAndUnreadableFiles) {
     store_->SetText(591, "Mine");
     SkinReadResult missing = store_->ReadSkin((dir_ / "none.skn").string());
