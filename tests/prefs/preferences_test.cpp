@@ -550,3 +550,45 @@ TEST_F(SkinTest, EditedOptionsTakeEffect) {
 
 } // namespace
 } // namespace vellum
+
+namespace vellum {
+namespace {
+
+// The skins that ship beside the program read cleanly and give the look
+// and, for German, the texts.
+TEST(ShippedSkins, ReadCleanly) {
+    const std::string data = std::string(VELLUM_FIXTURES) + "/../../data/";
+    struct Case {
+        int language;
+        const char* help_home;
+    };
+    for (const Case c : {Case{9, "Help Home"}, Case{7, "Hilfe Start"}}) {
+        SCOPED_TRACE(c.language);
+        PreferenceStore store;
+        SkinReadResult read = store.ReadSkin(data + std::to_string(c.language) + "/default.skn");
+        EXPECT_TRUE(read.found);
+        EXPECT_EQ(read.problem, "");
+        EXPECT_EQ(store.Text(591), c.help_home);
+        EXPECT_EQ(store.layout().Find(kIdsLanguage)->number, c.language);
+        EXPECT_EQ(store.PictureFor(555), "vellpat.jpg");
+        EXPECT_NE(store.ForegroundFor(591), kNoColor);
+        EXPECT_NE(store.BackgroundFor(591), kNoColor);
+        for (const char* picture : {"vellpat.jpg", "vellmark.jpg", "vellhelp.jpg"})
+            EXPECT_TRUE(std::filesystem::exists(data + "pictures/" + picture)) << picture;
+        // Every topic of the language has a text of a few sentences.
+        for (const auto& entry : std::filesystem::directory_iterator(data + std::to_string(c.language))) {
+            const std::string name = entry.path().filename().string();
+            if (name == "default.skn")
+                continue;
+            EXPECT_EQ(name.size(), 12u) << name;
+            EXPECT_EQ(name[0], 'h') << name;
+            std::ifstream in(entry.path());
+            std::string text((std::istreambuf_iterator<char>(in)), {});
+            EXPECT_GE(std::count(text.begin(), text.end(), '.'), 1) << name;
+        }
+    }
+    ClearTranslatedStrings();
+}
+
+} // namespace
+} // namespace vellum
