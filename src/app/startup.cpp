@@ -14,6 +14,9 @@
 #include "platform/string_table.h"
 #include "platform/text.h"
 #include "project/project_file.h"
+#include "app/workspace.h"
+#include "prefs/preferences.h"
+#include "ui/status_line.h"
 
 namespace vellum {
 
@@ -54,6 +57,9 @@ Program::~Program() { Shutdown(); }
 
 int Program::Start(bool display_available) {
     WriteStartupVersionFile(ProgramFolder());
+    // The store first: every text and picture of the window comes from it.
+    const SkinReadResult skin = Preferences().Reload();
+    ApplyPreferencesToWorkspaceSettings();
     window_ = MainWindow::Create(LoadingCaption());
     if (!window_)
         return kExitNoWindow;
@@ -65,6 +71,8 @@ int Program::Start(bool display_available) {
         window_.reset();
         return kExitNoDisplay;
     }
+    if (!skin.problem.empty())
+        ReportOnce(skin.problem);
     WriteFileAssociation(ProgramFolder() + "vellum");
     window_->ShowMaximized();
     if (frame_->root_clip() && IsProjectCommandLine(command_line_)) {
