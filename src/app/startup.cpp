@@ -20,6 +20,9 @@
 #include "platform/text.h"
 #include "project/project_file.h"
 #include "vellum/version.h"
+#include "app/workspace.h"
+#include "prefs/preferences.h"
+#include "ui/status_line.h"
 
 namespace vellum {
 
@@ -74,6 +77,9 @@ Program::~Program() { Shutdown(); }
 
 int Program::Start(bool display_available) {
     WriteStartupVersionFile(ProgramFolder());
+    // The store first: every text and picture of the window comes from it.
+    const SkinReadResult skin = Preferences().Reload();
+    ApplyPreferencesToWorkspaceSettings();
     window_ = MainWindow::Create(LoadingCaption());
     if (!window_)
         return kExitNoWindow;
@@ -85,6 +91,8 @@ int Program::Start(bool display_available) {
         window_.reset();
         return kExitNoDisplay;
     }
+    if (!skin.problem.empty())
+        ReportOnce(skin.problem);
     WriteFileAssociation(ProgramFolder() + "vellum");
     window_->ShowMaximized();
     if (frame_->root_clip() && IsProjectCommandLine(command_line_)) {

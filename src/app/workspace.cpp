@@ -1,5 +1,6 @@
 #include "app/workspace.h"
 
+#include <algorithm>
 #include <cstdio>
 
 #include "app/app_frame.h"
@@ -8,6 +9,7 @@
 #include "app/status_band.h"
 #include "compose/compositor.h"
 #include "media/picture_loader.h"
+#include "media/still_output.h"
 #include "platform/desktop.h"
 #include "platform/main_window.h"
 #include "platform/string_table.h"
@@ -15,6 +17,10 @@
 #include "project/clip_model.h"
 #include "project/workspace_settings.h"
 #include "vellum/version.h"
+#include "prefs/preferences.h"
+#include "ui/preferences_host.h"
+#include "ui/skin_pictures.h"
+#include "ui/status_line.h"
 
 namespace vellum {
 
@@ -45,13 +51,55 @@ std::unique_ptr<Surface> Darkened(Surface& picture) {
     return dark;
 }
 
+void RebuildDarkBackground(MediaEngine& engine) {
+    if (Surface* background = engine.FindPicture(kIdsBackgroundImage))
+        if (std::unique_ptr<Surface> dark = Darkened(*background))
+            engine.RegisterPicture(kIdsBackgroundDark, std::move(dark));
+}
+
+// Controls sit below the engine; they reach its pictures through these.
+void InstallSkinPictureAccess() {
+    SkinPictureAccess access;
+    access.find = [](MediaEngine* engine, int id) { return engine->FindPicture(id); };
+    access.load = [](MediaEngine* engine, int id, const std::string& path) {
+        std::unique_ptr<Surface> picture = LoadPictureFile(path);
+        return picture && engine->RegisterPicture(id, std::move(picture));
+    };
+    access.changed = [](MediaEngine* engine, int id) {
+        if (id == kIdsBackgroundImage)
+            RebuildDarkBackground(*engine);
+    };
+    access.save_bitmap = [](Surface& picture, const std::string& path) {
+        return SavePictureAsBitmap(picture, path);
+    };
+    SetSkinPictureAccess(access);
+}
+
 } // namespace
+
+void ApplyPreferencesToWorkspaceSettings() {
+    const PreferenceStore& store = Preferences();
+    WorkspaceSettings& settings = CurrentWorkspaceSettings();
+    settings.author = store.OutputText(kIdsAuthor);
+    settings.copyright = store.OutputText(kIdsCopyright);
+    settings.open_output_when_made = store.OutputFlag(kIdsOutputOpens);
+    settings.language = store.language();
+    auto picture = [&](int id) {
+        const std::string name = store.PictureFor(id);
+        return name.empty() ? std::string() : ResolveSkinPicture(name);
+    };
+    settings.background_image = picture(kIdsBackgroundImage);
+    settings.logo_image = picture(kIdsLogoImage);
+    settings.help_background_image = picture(kIdsHelpBackground);
+}
 
 std::string ProductCaption() {
     return kProductCaption;
 }
 
 Workspace::Workspace(AppFrame* frame, MediaEngine* engine, MainWindow* window) : window_(window) {
+    InstallSkinPictureAccess();
+    SetStatusMessageSink([this](std::string_view text) { ShowStatusMessage(text); });
     root_ = std::make_unique<Clip>(frame, engine, window,
                                    [this](int id) { ShowConstructionStatus(id); });
     root_->set_host(this);
@@ -70,6 +118,7 @@ Workspace::Workspace(AppFrame* frame, MediaEngine* engine, MainWindow* window) :
 }
 
 Workspace::~Workspace() {
+    SetStatusMessageSink({});
     // The worker ends its job first: nothing it reads may go before it.
     worker_.reset();
     root_.reset();
@@ -151,6 +200,24 @@ bool Workspace::ShowStatus(std::string_view text, const Rect& where) {
     return false;
 }
 
+void Workspace::ShowStatusMessage(std::string_view text) {
+    status_text_.assign(text.substr(0, std::min(text.size(), kMaxStatusMessage)));
+    if (window_ && Preferences().LayoutFlag(kIdsShowStatusMessages) && !status_rect_.empty()) {
+        PaintStatusText(*window_, status_text_);
+        window_->Present();
+    }
+}
+
+void Workspace::PictureChanged(int element_id) {
+    MediaEngine* media_engine = root_->engine();
+    if (!media_engine)
+        return;
+    const std::string name = Preferences().PictureFor(element_id);
+    if (!name.empty() && LoadSkinPicture(media_engine, element_id, ResolveSkinPicture(name)) &&
+        element_id == kIdsBackgroundImage)
+        RebuildDarkBackground(*media_engine);
+}
+
 void Workspace::UpdateHover(uint32_t message, uint32_t now_ms) {
     if (!status_messages_on_) {
         hover_ = false;
@@ -222,6 +289,11 @@ int Workspace::ShowHelp(int topic_id) {
 }
 
 ResultFlags Workspace::MenuCommand(MainWindow* owner, int command_id) {
+    if (command_id == kIdsPreferences) {
+        ShowPreferencesWindow(root_->engine(), [this](int id) { PictureChanged(id); });
+        ApplyPreferencesToWorkspaceSettings();
+        return root_->HandleResult(kResultHandled);
+    }
     bool done = false;
     {
         EditScope edit(*root_);

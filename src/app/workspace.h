@@ -33,6 +33,8 @@ class Surface;
 inline constexpr int kRootClipTimerId = 1;
 inline constexpr int kRootClipTimerMs = 500;
 inline constexpr char kEmptyStatusText[] = "* * * * *";
+// The status field holds at most this many characters.
+inline constexpr size_t kMaxStatusMessage = 4095;
 
 // Bits of the run state: set by the interface thread when a job starts,
 // cleared when it ends.
@@ -121,6 +123,13 @@ public:
     // Shows a status text in the status line (or the status band when the
     // line has no place yet).
     void ShowStatusLine(int id);
+    // Keeps the text as the status line's; it is painted at once only when
+    // "Show Status Messages" is on and the line has its place, else with
+    // the next full paint. Every control reaches this through
+    // vellum::ShowStatusMessage.
+    void ShowStatusMessage(std::string_view text);
+    // A skin element's picture file changed: load it into the engine.
+    void PictureChanged(int element_id);
     // Hover state, fed by the window's pointer messages.
     void UpdateHover(uint32_t message, uint32_t now_ms);
     bool hovering() const { return hover_; }
@@ -180,6 +189,11 @@ private:
 
 // The worker's callback: the workspace's HandleWorkerCommand; 0 without one.
 int WorkerCallback(int command, Workspace* workspace);
+
+// Copies what the workspace reads from the preference store (author and
+// copyright of new clips, the start pictures, the language, whether a made
+// file is opened) into the workspace settings.
+void ApplyPreferencesToWorkspaceSettings();
 
 // "Vellum V2.28": the caption once the workspace is up.
 std::string ProductCaption();

@@ -137,9 +137,27 @@ public:
 
     // A control with a rectangle draws its contents; one without is invisible.
     int Paint(Canvas* canvas, const PaintArgs& args) override;
+    // Skin editing on any control: Ctrl + right press opens the skin menu,
+    // Ctrl + double click edits the text, F1 shows the help of the label, a
+    // dropped file becomes the picture.
+    ResultFlags ItemMessage(MainWindow* window, uint32_t message, int x, int y,
+                            WParam wparam) override;
+    // The skin commands (608, 609, 618, 619, 557-559, 637, 89, 572, 570,
+    // 482) on the control's skin element; any other id is not handled here.
+    bool Command(MainWindow* owner, int command_id, ResultFlags* out_flags) override;
 
     bool initialised() const { return initialised_; }
     int second_id() const { return second_id_; }
+    // The skin element the control is drawn from: its second id, else its id.
+    int skin_id() const { return second_id_ ? second_id_ : GetID(); }
+    bool skin_picture_loaded() const { return skin_picture_loaded_; }
+
+    // A text shown by the next paint instead of the label, then cleared.
+    void set_override_text(std::string text) { override_text_ = std::move(text); }
+    const std::string& override_text() const { return override_text_; }
+    // The attention flash: the next `count` paints draw shrinking frames.
+    void Flash(int count) { flash_count_ = count > 0 ? count : 0; }
+    int flash_count() const { return flash_count_; }
 
     // Macro verbs split into at most this many words.
     static constexpr std::size_t kMaxMacroWords = 64;
@@ -149,6 +167,16 @@ private:
     int32_t id_ = 0;
     int32_t second_id_ = 0;
     bool skin_picture_loaded_ = false;
+    std::string override_text_;
+    int32_t flash_count_ = 0;
+
+    // Loads the control's own skin picture into the engine unless it is
+    // there; the application background is the window's, not the control's.
+    void LoadOwnSkinPicture();
+    // A new picture file for the control's element: stored and loaded;
+    // false when it did not load.
+    bool ChangePicture(const std::string& path);
+    ResultFlags SkinMenu(MainWindow* window);
 };
 
 } // namespace vellum

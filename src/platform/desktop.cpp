@@ -195,4 +195,19 @@ void SetCurrentDesktop(Desktop* desktop) {
     g_installed.store(desktop, std::memory_order_release);
 }
 
+bool Desktop::ShowPreferences(PreferencesHost&) { return false; }
+
+const PreferenceItem* FindPreference(const std::vector<PreferenceItem>& tree,
+                                     const PreferencePath& path) {
+    const std::vector<PreferenceItem>* level = &tree;
+    const PreferenceItem* item = nullptr;
+    for (int index : path) {
+        if (index < 0 || static_cast<size_t>(index) >= level->size())
+            return nullptr;
+        item = &(*level)[static_cast<size_t>(index)];
+        level = &item->children;
+    }
+    return item;
+}
+
 } // namespace vellum

@@ -155,6 +155,54 @@ struct ClipboardPicture {
     std::vector<uint32_t> pixels;
 };
 
+// --- The preferences window ------------------------------------------------
+
+// One entry of the preferences tree as the window shows it: a list of
+// entries, or one value with its editor (check box, spin box, line edit,
+// colour swatch, picture name with its filter).
+struct PreferenceItem {
+    enum class Kind { List = 1, Bool, Integer, Color, Double, Text, ImageFile };
+    int id = 0;
+    std::string label;
+    Kind kind = Kind::Bool;
+    std::string filter; // ImageFile: the file patterns
+    int64_t number = 0; // Bool, Integer, Color (COLORREF, -1 none)
+    double real = 0.0;  // Double
+    std::string text;   // Text, ImageFile
+    std::vector<PreferenceItem> children; // List
+};
+
+// Where an item is: its index in the root list, then in each list below.
+using PreferencePath = std::vector<int>;
+
+// The window's buttons, by the string ids of their captions.
+inline constexpr int kPreferencesLoadSkin = 572;
+inline constexpr int kPreferencesSaveSkinAs = 570;
+inline constexpr int kPreferencesChangePicture = 609;
+inline constexpr int kPreferencesSaveImage = 89;
+
+// What stands behind the window: the store the tree is made from. Changes
+// apply as they are made; Ok keeps them.
+class PreferencesHost {
+public:
+    virtual ~PreferencesHost() = default;
+    virtual std::string Title() = 0;
+    // The caption of a button or of Ok (a string id).
+    virtual std::string Caption(int id) = 0;
+    virtual std::vector<PreferenceItem> Tree() = 0;
+    // An entry was edited; `item` holds its new value.
+    virtual void Changed(const PreferencePath& path, const PreferenceItem& item) = 0;
+    // A button pressed with `selected` chosen in the window (a list or one
+    // entry; empty when nothing is). True when the tree must be shown anew.
+    virtual bool Action(int action, const PreferencePath& selected) = 0;
+    // Ok.
+    virtual void Accept() = 0;
+};
+
+// The item at a path, or null when the path leads nowhere.
+const PreferenceItem* FindPreference(const std::vector<PreferenceItem>& tree,
+                                     const PreferencePath& path);
+
 // --- The interface ---------------------------------------------------------
 
 class Desktop {
@@ -176,6 +224,9 @@ public:
     // Opens an address ("http://...", "mailto:...") or a local file with the
     // user's preferred program; false when nothing could be started.
     virtual bool OpenExternally(const std::string& target) = 0;
+    // Shows the preferences window until it is closed; true when it was
+    // closed with Ok. A desktop without one shows nothing and gives false.
+    virtual bool ShowPreferences(PreferencesHost& host);
 
     // Shorthand for the common box.
     MessageAnswer Message(const std::string& caption, const std::string& text,

@@ -30,6 +30,7 @@ public:
     void SetCursor(CursorShape shape) override;
     bool SetClipboardPicture(const ClipboardPicture& picture) override;
     bool OpenExternally(const std::string& target) override;
+    bool ShowPreferences(PreferencesHost& host) override;
 
 private:
     QWidget* owner_;

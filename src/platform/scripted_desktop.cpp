@@ -57,10 +57,27 @@ void ScriptedDesktop::QueueMenuChoice(int id) {
     menu_choices_.push_back(id);
 }
 
+void ScriptedDesktop::QueuePreferences(PreferencesScript script) {
+    std::lock_guard lock(mutex_);
+    preferences_.push_back(std::move(script));
+}
+
+bool ScriptedDesktop::ShowPreferences(PreferencesHost& host) {
+    PreferencesRequest request{host.Title(), host.Tree()};
+    std::optional<PreferencesScript> script;
+    {
+        std::lock_guard lock(mutex_);
+        script = Take(preferences_);
+        Record(Question{QuestionKind::Preferences, request.title, {}, request, script.has_value()});
+    }
+    // The script runs without the lock: it asks this desktop its own questions.
+    return script && *script && (*script)(host);
+}
+
 std::size_t ScriptedDesktop::pending_answers() const {
     std::lock_guard lock(mutex_);
     return messages_.size() + files_.size() + texts_.size() + numbers_.size() + colors_.size() +
-           menu_choices_.size();
+           menu_choices_.size() + preferences_.size();
 }
 
 std::vector<Question> ScriptedDesktop::questions() const {

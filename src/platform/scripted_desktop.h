@@ -16,6 +16,7 @@
 // pictures), so a long headless run does not grow without bound.
 
 #include <deque>
+#include <functional>
 #include <mutex>
 #include <optional>
 #include <string>
@@ -26,7 +27,13 @@
 
 namespace vellum {
 
-enum class QuestionKind { Message, OpenFile, SaveFile, Text, Number, Color, Menu };
+enum class QuestionKind { Message, OpenFile, SaveFile, Text, Number, Color, Menu, Preferences };
+
+// The preferences window as asked: its title and the tree it showed first.
+struct PreferencesRequest {
+    std::string title;
+    std::vector<PreferenceItem> tree;
+};
 
 struct Question {
     QuestionKind kind = QuestionKind::Message;
@@ -34,7 +41,7 @@ struct Question {
     std::string text;    // message text or prompt; empty for files, colours, menus
     // The full request as asked.
     std::variant<MessageBoxRequest, FileDialogRequest, TextEntryRequest, NumberEntryRequest,
-                 ColorRequest, Menu>
+                 ColorRequest, Menu, PreferencesRequest>
         request;
     bool scripted = false; // answered from a queue rather than by default
 };
@@ -50,6 +57,12 @@ public:
     void QueueNumber(std::optional<double> value);
     void QueueColor(std::optional<ColorRef> color);
     void QueueMenuChoice(int id); // 0: dismiss
+    // What a person does in the next preferences window: the script edits
+    // through the host and answers whether Ok was pressed (it calls
+    // Accept itself, as the window does). Unscripted windows are closed
+    // without Ok.
+    using PreferencesScript = std::function<bool(PreferencesHost& host)>;
+    void QueuePreferences(PreferencesScript script);
 
     // Answers queued but not yet asked for, over all kinds.
     std::size_t pending_answers() const;
@@ -71,6 +84,7 @@ public:
     void SetCursor(CursorShape shape) override;
     bool SetClipboardPicture(const ClipboardPicture& picture) override;
     bool OpenExternally(const std::string& target) override;
+    bool ShowPreferences(PreferencesHost& host) override;
 
 private:
     void Record(Question question); // with the mutex held
@@ -82,6 +96,7 @@ private:
     std::deque<std::optional<double>> numbers_;
     std::deque<std::optional<ColorRef>> colors_;
     std::deque<int> menu_choices_;
+    std::deque<PreferencesScript> preferences_;
 
     std::deque<Question> questions_;
     CursorShape cursor_ = CursorShape::Arrow;
