@@ -11,7 +11,9 @@
 //
 // The project file is written once per case (outside the timing, each
 // clip's reader closed as soon as the clip is set up); every iteration reads
-// it into a new root and composites the frame at the middle clip.
+// it into a new root and composites the frame at the middle clip. With
+// $VELLUM_MANY_CLIPS_KEEP set, the projects are kept in that folder
+// (clips-N-files-M.vpr), for `vellum --frame` and `--make` to be compared.
 
 #include <benchmark/benchmark.h>
 
@@ -81,8 +83,12 @@ void BM_OpenAndRenderFrame(benchmark::State& state) {
         state.SkipWithError("VELLUM_MANY_CLIPS_MEDIA is not set (bench/many_clips.sh sets it)");
         return;
     }
-    const fs::path project = fs::temp_directory_path() /
-                             ("vellum-many-clips-" + std::to_string(getpid()) + ".vpr");
+    const char* keep = std::getenv("VELLUM_MANY_CLIPS_KEEP");
+    const fs::path project =
+        keep ? fs::path(keep) / ("clips-" + std::to_string(clips) + "-files-" +
+                                 std::to_string(files) + ".vpr")
+             : fs::temp_directory_path() /
+                   ("vellum-many-clips-" + std::to_string(getpid()) + ".vpr");
     if (!WriteProject(project, clips, files)) {
         state.SkipWithError("the project could not be written");
         return;
@@ -105,7 +111,8 @@ void BM_OpenAndRenderFrame(benchmark::State& state) {
         }
     }
     std::error_code ec;
-    fs::remove(project, ec);
+    if (!keep)
+        fs::remove(project, ec);
     state.counters["load_ms_per_clip"] =
         benchmark::Counter(load_seconds * 1000.0 / clips / std::max<int64_t>(state.iterations(), 1));
 }
