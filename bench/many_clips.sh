@@ -23,12 +23,12 @@ done
 
 for case in 1/1 100/1 500/1 500/50; do
     VELLUM_MANY_CLIPS_MEDIA=$work /usr/bin/time -v "$bench" \
-        --benchmark_filter="BM_OpenAndRenderFrame/$case\$" >"$work/out.txt" 2>"$work/time.txt" || {
+        --benchmark_filter="BM_OpenAndRenderFrame/$case/" >"$work/out.txt" 2>"$work/time.txt" || {
         cat "$work/out.txt" "$work/time.txt" >&2
         exit 1
     }
     rss=$(sed -n 's/.*Maximum resident set size (kbytes): //p' "$work/time.txt")
-    line=$(grep "BM_OpenAndRenderFrame/$case" "$work/out.txt")
+    line=$(grep "BM_OpenAndRenderFrame/$case/" "$work/out.txt")
     ms=$(echo "$line" | awk '{print $2}')
     per_clip=$(echo "$line" | sed -n 's/.*load_ms_per_clip=\([0-9.a-zµ]*\).*/\1/p')
     printf '%-8s clips/files: %9s ms per open + frame, %8s ms load per clip, peak resident %s kB\n' \
