@@ -6,12 +6,14 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cmath>
 #include <cstdio>
 #include <cstring>
 #include <filesystem>
 #include <random>
+#include <thread>
 
 extern "C" {
 #include <libavcodec/avcodec.h>
@@ -120,6 +122,8 @@ struct MediaWriter::State {
     CodecPtr video;
     AVStream* video_stream = nullptr;
     FramePtr picture;
+    // The caller's picture as a frame for the converter, its pixels not copied.
+    FramePtr input;
     std::unique_ptr<SwsContext, SwsDeleter> scaler;
     AVPixelFormat scaler_input = AV_PIX_FMT_NONE;
     int input_width = 0;
@@ -469,6 +473,31 @@ bool DrainFifo(MediaWriter::State& s, bool flush, std::string* error) {
     }
 }
 
+// A conversion that runs in horizontal slices on as many threads as the
+// machine has cores (at most 4): each slice computes its rows as one thread
+// would, so the picture is the same.
+SwsContext* NewScaler(int in_width, int in_height, AVPixelFormat in_format, int out_width,
+                      int out_height, AVPixelFormat out_format, int flags) {
+    SwsContext* scaler = sws_alloc_context();
+    if (!scaler)
+        return nullptr;
+    const int threads =
+        static_cast<int>(std::clamp(std::thread::hardware_concurrency(), 1u, 4u));
+    if (av_opt_set_int(scaler, "srcw", in_width, 0) < 0 ||
+        av_opt_set_int(scaler, "srch", in_height, 0) < 0 ||
+        av_opt_set_int(scaler, "src_format", in_format, 0) < 0 ||
+        av_opt_set_int(scaler, "dstw", out_width, 0) < 0 ||
+        av_opt_set_int(scaler, "dsth", out_height, 0) < 0 ||
+        av_opt_set_int(scaler, "dst_format", out_format, 0) < 0 ||
+        av_opt_set_int(scaler, "sws_flags", flags, 0) < 0 ||
+        av_opt_set_int(scaler, "threads", threads, 0) < 0 ||
+        sws_init_context(scaler, nullptr, nullptr) < 0) {
+        sws_freeContext(scaler);
+        return nullptr;
+    }
+    return scaler;
+}
+
 } // namespace
 
 bool MediaWriter::WriteVideo(const std::uint8_t* first_row, std::ptrdiff_t row_step,
@@ -487,19 +516,35 @@ bool MediaWriter::WriteVideo(const std::uint8_t* first_row, std::ptrdiff_t row_s
         // bilinear filter does as well as a bicubic one at less than half the
         // time (the conversion is a fair share of encoding a frame).
         const bool same_size = s.input_width == c.width && s.input_height == c.height;
-        s.scaler.reset(sws_getContext(s.input_width, s.input_height, input, c.width, c.height,
-                                      c.pix_fmt, same_size ? SWS_BILINEAR : SWS_BICUBIC, nullptr,
-                                      nullptr, nullptr));
+        s.scaler.reset(NewScaler(s.input_width, s.input_height, input, c.width, c.height,
+                                 c.pix_fmt, same_size ? SWS_BILINEAR : SWS_BICUBIC));
         s.scaler_input = input;
         if (!s.scaler)
             return Fail("cannot convert the pictures");
     }
     if (av_frame_make_writable(s.picture.get()) < 0)
         return Fail("out of memory");
-    const std::uint8_t* planes[1] = {first_row};
-    const int strides[1] = {static_cast<int>(row_step)};
-    sws_scale(s.scaler.get(), planes, strides, 0, s.input_height, s.picture->data,
-              s.picture->linesize);
+    if (!s.input && !(s.input = FramePtr(av_frame_alloc())))
+        return Fail("out of memory");
+    // The slice threads run only from a frame; it borrows the caller's rows
+    // through a buffer that frees nothing.
+    AVFrame& in = *s.input;
+    in.format = input;
+    in.width = s.input_width;
+    in.height = s.input_height;
+    in.data[0] = const_cast<std::uint8_t*>(first_row);
+    in.linesize[0] = static_cast<int>(row_step);
+    const std::ptrdiff_t rows_bytes = (row_step < 0 ? -row_step : row_step) * s.input_height;
+    const std::uint8_t* lowest = row_step < 0 ? first_row + row_step * (s.input_height - 1)
+                                              : first_row;
+    in.buf[0] = av_buffer_create(const_cast<std::uint8_t*>(lowest), static_cast<size_t>(rows_bytes),
+                                 [](void*, std::uint8_t*) {}, nullptr, AV_BUFFER_FLAG_READONLY);
+    if (!in.buf[0])
+        return Fail("out of memory");
+    const int converted = sws_scale_frame(s.scaler.get(), s.picture.get(), &in);
+    av_buffer_unref(&in.buf[0]);
+    if (converted < 0)
+        return Fail("cannot convert the pictures");
 
     // Frame numbers from the make time; a time that does not advance still
     // gets the next number, as a file needs rising stamps.

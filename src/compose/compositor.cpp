@@ -9,6 +9,7 @@
 #include <utility>
 
 #include "compose/composite_cache.h"
+#include "media/shared_media.h"
 #include "project/clip.h"
 #include "platform/canvas.h"
 #include "platform/string_table.h"
@@ -182,8 +183,7 @@ bool CompositeArrangementAt(const Clip& arrangement, int t, CompositeCache& cach
 
 Surface* FetchMediaFrame(const Clip& clip, int t, const CompositeOptions& options) {
     ClipMedia* media = clip.media();
-    Surface* frame = clip.frame_surface();
-    if (!media || !frame)
+    if (!media || !media->has_video())
         return nullptr;
     const int media_time = MediaTimeAt(clip, t);
     if (!media->holds_frame(media_time)) {
@@ -192,7 +192,7 @@ Surface* FetchMediaFrame(const Clip& clip, int t, const CompositeOptions& option
         media->FrameAt(media_time);
         media->set_held_frame(media_time);
     }
-    return frame;
+    return media->frame_surface();
 }
 
 Surface* FetchGeneratedFrame(const Clip& clip, int t, const ArrangementPass& parent) {
@@ -553,7 +553,7 @@ bool ShowsVideoBelow(const Clip& clip, int depth) {
                 return true;
         return false;
     }
-    return clip.generator() != nullptr || clip.frame_surface() != nullptr;
+    return clip.generator() != nullptr || clip.has_video();
 }
 
 } // namespace
@@ -570,6 +570,8 @@ bool IsActive(const Clip& clip, int time) {
 
 bool CompositeArrangement(const Clip& arrangement, int time, CompositeCache& cache,
                            const CompositeOptions& options) {
+    // Readers of shared media used before this frame may pass to other clips.
+    BeginSharedMediaFrame();
     return CompositeArrangementAt(arrangement, time, cache, options, 0);
 }
 

@@ -56,28 +56,29 @@ void AudioMixer::SetSound(const Clip& clip, std::unique_ptr<ClipSoundCache> soun
         return;
     }
     Sound& entry = sounds_[&clip];
-    entry.source = nullptr;
+    entry.media = nullptr;
     entry.cache = std::move(sound);
     entry.given = true;
 }
 
 ClipSoundCache* AudioMixer::SoundOf(const Clip& clip) {
     ClipMedia* media = clip.media();
-    MediaSource* source = media ? media->source() : nullptr;
     const auto found = sounds_.find(&clip);
     if (found != sounds_.end()) {
         const Sound& known = found->second;
-        if (known.given || (source && known.source == source))
+        if (known.given || (media && known.media == media))
             return known.cache.get();
     }
-    if (!source || !source->has_audio()) {
+    std::unique_ptr<ClipSoundCache> cache =
+        media && media->has_audio() ? media->MakeSoundCache() : nullptr;
+    if (!cache) {
         if (found != sounds_.end())
             sounds_.erase(found);
         return nullptr;
     }
     Sound& entry = sounds_[&clip];
-    entry.source = source;
-    entry.cache = source->MakeSoundCache();
+    entry.media = media;
+    entry.cache = std::move(cache);
     entry.given = false;
     return entry.cache.get();
 }

@@ -34,7 +34,7 @@ namespace vellum {
 
 class Clip;
 class ClipSoundCache;
-class MediaSource;
+class ClipMedia;
 
 // Receives the progress texts ("Processing: <effect> <clip>") on the mixing
 // thread; the text lives only for the call.
@@ -81,7 +81,7 @@ public:
 
 private:
     struct Sound {
-        MediaSource* source = nullptr; // what the cache reads; none for a given sound
+        const ClipMedia* media = nullptr; // what the cache reads; none for a given sound
         std::unique_ptr<ClipSoundCache> cache;
         bool given = false;
     };

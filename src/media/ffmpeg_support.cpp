@@ -6,6 +6,7 @@
 #include <limits>
 #include <mutex>
 #include <string_view>
+#include <thread>
 
 extern "C" {
 #include <libavutil/log.h>
@@ -33,6 +34,12 @@ void FromFfmpeg(void* context, int level, const char* format, va_list arguments)
 
 void QuietLibrary() {
     RouteFfmpegMessages();
+}
+
+int VideoDecodeThreads() {
+    static const int threads =
+        static_cast<int>(std::clamp(std::thread::hardware_concurrency(), 1u, 4u));
+    return threads;
 }
 
 bool IsAttachedPicture(const AVStream& stream) {
@@ -87,11 +94,14 @@ CodecPtr OpenDecoder(const AVStream& stream) {
     CodecPtr context(avcodec_alloc_context3(codec));
     if (!context || avcodec_parameters_to_context(context.get(), stream.codecpar) < 0)
         return nullptr;
-    // One thread: two readers and the compositor already share the machine,
-    // and a single-threaded decoder seeks without flushing a frame queue.
     context->thread_count = 1;
     context->pkt_timebase = stream.time_base;
     if (stream.codecpar->codec_type == AVMEDIA_TYPE_VIDEO) {
+        // Pictures decode on threads of their own, the next frames while the
+        // compositor works on this one; frame and slice threads give the same
+        // pictures as one thread, and a seek flushes their queue.
+        context->thread_count = VideoDecodeThreads();
+        context->thread_type = FF_THREAD_FRAME | FF_THREAD_SLICE;
         // A damaged stream that switches to an absurd size mid-way is refused
         // by the decoder instead of allocating for it.
         const int64_t limit = static_cast<int64_t>(Surface::kMaxSide) * Surface::kMaxSide / 4;

@@ -57,7 +57,8 @@ FormatPtr OpenInput(const std::string& path);
 // pictures: those files belong to the still picture loaders.
 bool IsPictureDemuxer(const AVFormatContext& format);
 
-// A decoder for the stream, opened with one thread. Null when FFmpeg has no
+// A decoder for the stream: sound with one thread, pictures with as many
+// frame threads as the machine has cores (at most 4). Null when FFmpeg has no
 // decoder for it or it cannot be opened.
 CodecPtr OpenDecoder(const AVStream& stream);
 

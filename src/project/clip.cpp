@@ -228,6 +228,10 @@ Surface* Clip::frame_surface() const {
     return media_ ? media_->frame_surface() : nullptr;
 }
 
+bool Clip::has_video() const {
+    return media_ && media_->has_video();
+}
+
 bool Clip::has_audio() const {
     return media_ && media_->has_audio();
 }

@@ -159,7 +159,10 @@ public:
     UIControl* generator() const { return generator_.get(); }
     void SetGenerator(std::unique_ptr<UIControl> generator);
     // The picture the clip shows: its media's; none for sound and arrangements.
+    // None too while a media clip has not read a picture: has_video() tells
+    // whether it has pictures.
     Surface* frame_surface() const;
+    bool has_video() const;
     bool has_audio() const;
     // The picture size: of the output format for an arrangement, of the
     // frame for a media clip.

@@ -3,36 +3,50 @@
 #include <optional>
 
 #include "media/media_source.h"
+#include "media/shared_media.h"
+#include "media/sound_cache.h"
+#include "platform/surface.h"
 
 namespace vellum {
 
 namespace {
 
-class ReaderMedia : public ClipMedia {
-public:
-    explicit ReaderMedia(std::unique_ptr<MediaSource> source) : source_(std::move(source)) {}
-
-    Kind kind() const override {
-        switch (source_->kind()) {
-        case MediaKind::Avi:
-            return Kind::Avi;
-        case MediaKind::Wave:
-            return Kind::Wave;
-        case MediaKind::Stream:
-            return Kind::Stream;
-        case MediaKind::Picture:
-            break;
-        }
-        return Kind::Picture;
+ClipMedia::Kind KindOf(MediaKind kind) {
+    switch (kind) {
+    case MediaKind::Avi:
+        return ClipMedia::Kind::Avi;
+    case MediaKind::Wave:
+        return ClipMedia::Kind::Wave;
+    case MediaKind::Stream:
+        return ClipMedia::Kind::Stream;
+    case MediaKind::Picture:
+        break;
     }
-    bool has_audio() const override { return source_->has_audio(); }
-    Surface* frame_surface() override { return source_->frame_surface(); }
-    int duration_ms() const override { return source_->duration_ms(); }
-    bool FrameAt(int ms) override { return source_->FrameAt(ms); }
-    MediaSource* source() override { return source_.get(); }
+    return ClipMedia::Kind::Picture;
+}
+
+// A clip's use of a media file that every clip of the file shares: the facts
+// come from the one probe of the file, the readers from its pool.
+class SharedReaderMedia : public ClipMedia {
+public:
+    explicit SharedReaderMedia(std::shared_ptr<SharedMediaFile> file) : user_(std::move(file)) {}
+
+    Kind kind() const override { return KindOf(user_.facts().kind); }
+    bool has_audio() const override { return user_.facts().has_audio; }
+    bool has_video() const override { return user_.facts().has_video; }
+    int width() const override { return user_.facts().width; }
+    int height() const override { return user_.facts().height; }
+    Surface* frame_surface() override { return user_.picture(); }
+    int duration_ms() const override { return user_.facts().duration_ms; }
+    bool FrameAt(int ms) override { return user_.FrameAt(ms); }
+    bool ReadsFirstFrame() override { return user_.facts().first_frame_read; }
+    std::unique_ptr<ClipSoundCache> MakeSoundCache() override { return user_.MakeSoundCache(); }
+
+protected:
+    bool keeps_frame() const override { return user_.keeps_picture(); }
 
 private:
-    std::unique_ptr<MediaSource> source_;
+    MediaUser user_;
 };
 
 constexpr MediaOpener kProgramOpeners[] = {OpenWithMediaReaders};
@@ -48,6 +62,21 @@ std::optional<std::span<const MediaOpener>>& Override() {
 
 } // namespace
 
+int ClipMedia::width() const {
+    const Surface* frame = const_cast<ClipMedia*>(this)->frame_surface();
+    return frame ? frame->width() : 0;
+}
+
+int ClipMedia::height() const {
+    const Surface* frame = const_cast<ClipMedia*>(this)->frame_surface();
+    return frame ? frame->height() : 0;
+}
+
+std::unique_ptr<ClipSoundCache> ClipMedia::MakeSoundCache() {
+    MediaSource* readers = source();
+    return readers ? readers->MakeSoundCache() : nullptr;
+}
+
 std::span<const MediaOpener> MediaOpeners() {
     return Override() ? *Override() : ProgramOpeners();
 }
@@ -61,10 +90,10 @@ void RestoreMediaOpeners() {
 }
 
 std::unique_ptr<ClipMedia> OpenWithMediaReaders(const std::string& path) {
-    std::unique_ptr<MediaSource> source = OpenMediaFile(path);
-    if (!source)
+    std::shared_ptr<SharedMediaFile> file = OpenSharedMediaFile(path);
+    if (!file)
         return nullptr;
-    return std::make_unique<ReaderMedia>(std::move(source));
+    return std::make_unique<SharedReaderMedia>(std::move(file));
 }
 
 std::unique_ptr<ClipMedia> OpenClipMedia(const std::string& path) {

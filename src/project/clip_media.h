@@ -13,6 +13,7 @@
 
 namespace vellum {
 
+class ClipSoundCache;
 class MediaSource;
 class Surface;
 
@@ -27,6 +28,11 @@ public:
     // The picture the clip shows (the still picture or the reader's frame);
     // none for sound-only media.
     virtual Surface* frame_surface() = 0;
+    // Whether the media has pictures, and their size, known without reading
+    // one (media shared with other clips may hold no picture of its own yet).
+    virtual bool has_video() const { return const_cast<ClipMedia*>(this)->frame_surface(); }
+    virtual int width() const;
+    virtual int height() const;
     // The media's duration in milliseconds; 10000 for a still picture.
     virtual int duration_ms() const = 0;
     // Draws the picture of media time ms into the frame surface; true when
@@ -35,15 +41,26 @@ public:
     // The readers behind the media (the sound mix reads them); none for
     // media that no reader opened.
     virtual MediaSource* source() { return nullptr; }
+    // A sound cache reading the media's sound (the mixer keeps one per
+    // clip); none without sound. The media must outlive it.
+    virtual std::unique_ptr<ClipSoundCache> MakeSoundCache();
+    // Whether the picture of time 0 reads: media that cannot show its first
+    // picture is refused when it is opened.
+    virtual bool ReadsFirstFrame() { return FrameAt(0); }
 
     // Whether the frame surface holds the picture of media time ms, so that
     // a render asking for the same time again reads nothing. New media holds
     // none. The rendering thread's alone.
-    bool holds_frame(int ms) const { return holds_frame_ && held_ms_ == ms; }
+    bool holds_frame(int ms) const { return holds_frame_ && held_ms_ == ms && keeps_frame(); }
     void set_held_frame(int ms) {
         held_ms_ = ms;
         holds_frame_ = true;
     }
+
+protected:
+    // False once the frame surface may have been drawn over by another clip
+    // sharing it.
+    virtual bool keeps_frame() const { return true; }
 
 private:
     bool holds_frame_ = false;

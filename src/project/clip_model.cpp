@@ -128,7 +128,7 @@ void FitArrangement(Clip& arrangement) {
 }
 
 bool QualifiesAsAudioMaster(const Clip& clip) {
-    return clip.has_audio() && clip.frame_surface() == nullptr;
+    return clip.has_audio() && !clip.has_video();
 }
 
 int AudioMasterIndex(const Clip& arrangement) {
@@ -165,7 +165,7 @@ bool HasAudio(const Clip& clip) {
 }
 
 bool HasVideo(const Clip& clip) {
-    if (clip.frame_surface() || clip.generator())
+    if (clip.has_video() || clip.generator())
         return true;
     for (int i = 0; i < clip.clip_count(); ++i)
         if (HasVideo(*clip.clip(i)))
@@ -184,7 +184,7 @@ bool HasPictures(const Clip& clip) {
 
 int MediaTimeAt(const Clip& clip, int t) {
     const ClipMedia* media = clip.media();
-    if (!media || (!media->has_audio() && !clip.frame_surface()))
+    if (!media || (!media->has_audio() && !media->has_video()))
         return t;
     const Variable* mapper = clip.variables().find_by_id(kClipTimeMapper.id);
     if (!mapper)

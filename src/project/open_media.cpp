@@ -124,17 +124,17 @@ bool OpenMedia(Clip& clip, const std::string& stored_path) {
     clip.SetMedia(std::move(media));
     SetHeaderText(clip.header().name, name);
     SetHeaderText(clip.header().media_path, path);
-    if (Surface* frame = clip.frame_surface())
-        clip.set_frame_rect(Rect{0, 0, frame->width(), frame->height()});
+    if (opened.has_video())
+        clip.set_frame_rect(Rect{0, 0, opened.width(), opened.height()});
     // A still picture has no time of its own to map.
     const bool timed =
-        opened.has_audio() || (clip.frame_surface() && opened.kind() != ClipMedia::Kind::Picture);
+        opened.has_audio() || (opened.has_video() && opened.kind() != ClipMedia::Kind::Picture);
     RegisterMediaClipVariables(clip, timed);
     if (timed)
         InitTimeMapper(clip, opened.duration_ms());
 
-    if (clip.frame_surface()) {
-        if (!opened.FrameAt(0)) {
+    if (opened.has_video()) {
+        if (!opened.ReadsFirstFrame()) {
             clip.Reset();
             return false;
         }

@@ -199,7 +199,7 @@ Outcome ReadChildRecords(ReadState& in, int record, Clip& clip, const ClipHeader
             clip.DestroyClip(child);
             return Outcome::kBroken;
         }
-        if (i == work.audio_master_index && !child->frame_surface() && child->has_audio())
+        if (i == work.audio_master_index && !child->has_video() && child->has_audio())
             clip.SetAudioMaster(child);
         outcome = Worse(outcome, read);
         if (read == Outcome::kBroken)

@@ -1,0 +1,389 @@
+#include "media/shared_media.h"
+
+#include <algorithm>
+#include <filesystem>
+#include <map>
+#include <mutex>
+#include <system_error>
+#include <vector>
+
+namespace vellum {
+
+class SharedMediaFile {
+public:
+    SharedMediaFile(std::string path, std::string key) : path_(std::move(path)), key_(std::move(key)) {}
+    ~SharedMediaFile();
+    SharedMediaFile(const SharedMediaFile&) = delete;
+    SharedMediaFile& operator=(const SharedMediaFile&) = delete;
+
+    const std::string& path() const { return path_; }
+    const std::string& key() const { return key_; }
+
+    MediaFacts facts;
+    // A still picture, shown as it is by every clip that uses the file.
+    std::unique_ptr<MediaSource> still;
+
+private:
+    std::string path_;
+    std::string key_;
+};
+
+struct MediaUser::State {
+    uint64_t video_reader = 0; // serial of the reader last drawn with
+    uint64_t drawn_stamp = 0;  // that reader's stamp right after drawing
+    bool drew = false;
+    // The last time whose picture this clip was shown; the picture of time 0
+    // was read when the file was probed.
+    int32_t shown_ms = 0;
+    uint64_t audio_reader = 0;
+};
+
+namespace {
+
+struct Reader {
+    uint64_t serial = 0;
+    const SharedMediaFile* file = nullptr;
+    bool audio = false;
+    std::unique_ptr<MediaSource> source;
+    // The clip using it; none for a reader free to pass on.
+    const MediaUser::State* owner = nullptr;
+    uint64_t last_use = 0;
+    uint64_t generation = 0;
+    // Counts the pictures drawn into the reader's surface.
+    uint64_t stamp = 0;
+    // The time whose picture the surface holds, when `shows`.
+    bool shows = false;
+    int32_t shown_ms = 0;
+};
+
+struct Pool {
+    std::mutex mutex;
+    std::map<std::string, std::weak_ptr<SharedMediaFile>> files;
+    std::vector<std::unique_ptr<Reader>> readers;
+    SharedMediaLimits limits;
+    uint64_t clock = 0;
+    uint64_t generation = 1;
+    uint64_t next_serial = 1;
+    int64_t probes = 0;
+    int64_t opens = 0;
+    int64_t unshared = 0;
+};
+
+// Never destroyed: clips that outlive static destruction still reach it.
+Pool& ThePool() {
+    static Pool* pool = new Pool;
+    return *pool;
+}
+
+// The path together with the file's size and time of change, so that a file
+// replaced on disk is probed anew; a file whose facts cannot be read is never
+// shared.
+std::string FileKey(Pool& pool, const std::string& path) {
+    std::error_code size_error;
+    std::error_code time_error;
+    const auto size = std::filesystem::file_size(path, size_error);
+    const auto time = std::filesystem::last_write_time(path, time_error);
+    if (size_error || time_error) {
+        std::lock_guard lock(pool.mutex);
+        return path + "\n#" + std::to_string(++pool.unshared);
+    }
+    return path + "\n" + std::to_string(size) + "\n" +
+           std::to_string(time.time_since_epoch().count());
+}
+
+Reader* Find(Pool& pool, uint64_t serial) {
+    if (serial == 0)
+        return nullptr;
+    for (const auto& reader : pool.readers)
+        if (reader->serial == serial)
+            return reader.get();
+    return nullptr;
+}
+
+int CountOpen(const Pool& pool, bool audio) {
+    return static_cast<int>(std::count_if(pool.readers.begin(), pool.readers.end(),
+                                          [audio](const auto& r) { return r->audio == audio; }));
+}
+
+// Closes the least recently used reader of the kind, preferring one that no
+// clip used in the current frame.
+void CloseOne(Pool& pool, bool audio) {
+    auto victim = pool.readers.end();
+    bool victim_idle = false;
+    for (auto it = pool.readers.begin(); it != pool.readers.end(); ++it) {
+        const Reader& r = **it;
+        if (r.audio != audio)
+            continue;
+        const bool idle = r.generation != pool.generation;
+        if (victim == pool.readers.end() || (idle && !victim_idle) ||
+            (idle == victim_idle && r.last_use < (*victim)->last_use)) {
+            victim = it;
+            victim_idle = idle;
+        }
+    }
+    if (victim != pool.readers.end())
+        pool.readers.erase(victim);
+}
+
+void MakeRoom(Pool& pool, bool audio) {
+    const int limit = std::max(1, audio ? pool.limits.audio_readers : pool.limits.video_readers);
+    for (int open = CountOpen(pool, audio); open >= limit; --open)
+        CloseOne(pool, audio);
+}
+
+Reader* Adopt(Pool& pool, const SharedMediaFile& file, std::unique_ptr<MediaSource> source,
+              bool audio) {
+    MakeRoom(pool, audio);
+    auto reader = std::make_unique<Reader>();
+    reader->serial = pool.next_serial++;
+    reader->file = &file;
+    reader->audio = audio;
+    reader->source = std::move(source);
+    reader->last_use = ++pool.clock;
+    pool.readers.push_back(std::move(reader));
+    return pool.readers.back().get();
+}
+
+// A new reader of the file, or null when it no longer opens as it did.
+Reader* OpenReader(Pool& pool, const SharedMediaFile& file, bool audio) {
+    std::unique_ptr<MediaSource> source = OpenMediaFile(file.path());
+    if (!source || source->kind() != file.facts.kind ||
+        source->width() != file.facts.width || source->height() != file.facts.height ||
+        source->has_audio() != file.facts.has_audio)
+        return nullptr;
+    ++pool.opens;
+    return Adopt(pool, file, std::move(source), audio);
+}
+
+// The reader the clip draws with: its own while nobody took it over, else
+// one of the file's that no clip used in this frame, else a new one.
+Reader* VideoReaderFor(Pool& pool, const SharedMediaFile& file, const MediaUser::State& user) {
+    Reader* own = Find(pool, user.video_reader);
+    if (own && own->owner == &user)
+        return own;
+    Reader* idle = nullptr;
+    for (const auto& r : pool.readers) {
+        if (r->audio || r->file != &file)
+            continue;
+        if (!r->owner) {
+            idle = r.get();
+            break;
+        }
+        if (r->generation != pool.generation && (!idle || r->last_use < idle->last_use))
+            idle = r.get();
+    }
+    return idle ? idle : OpenReader(pool, file, false);
+}
+
+Reader* AudioReaderFor(Pool& pool, const SharedMediaFile& file, const MediaUser::State& user) {
+    Reader* own = Find(pool, user.audio_reader);
+    if (own && own->owner == &user)
+        return own;
+    // Only a reader whose sound nobody has read yet is as good as a new one.
+    for (const auto& r : pool.readers)
+        if (r->audio && r->file == &file && !r->owner)
+            return r.get();
+    return OpenReader(pool, file, true);
+}
+
+MediaFacts Probe(MediaSource& source) {
+    MediaFacts facts;
+    facts.kind = source.kind();
+    facts.has_video = source.frame_surface() != nullptr;
+    facts.width = source.width();
+    facts.height = source.height();
+    facts.duration_ms = source.duration_ms();
+    if (const WaveFormat* format = source.audio_format()) {
+        facts.has_audio = true;
+        facts.audio_format = *format;
+    }
+    facts.first_frame_read = !facts.has_video || source.FrameAt(0);
+    return facts;
+}
+
+} // namespace
+
+SharedMediaFile::~SharedMediaFile() {
+    Pool& pool = ThePool();
+    std::lock_guard lock(pool.mutex);
+    std::erase_if(pool.readers, [this](const auto& r) { return r->file == this; });
+    const auto entry = pool.files.find(key_);
+    if (entry != pool.files.end() && entry->second.expired())
+        pool.files.erase(entry);
+}
+
+std::shared_ptr<SharedMediaFile> OpenSharedMediaFile(const std::string& path) {
+    Pool& pool = ThePool();
+    const std::string key = FileKey(pool, path);
+    {
+        std::lock_guard lock(pool.mutex);
+        const auto entry = pool.files.find(key);
+        if (entry != pool.files.end())
+            if (std::shared_ptr<SharedMediaFile> known = entry->second.lock())
+                return known;
+    }
+    std::unique_ptr<MediaSource> source = OpenMediaFile(path);
+    if (!source)
+        return nullptr;
+    auto file = std::make_shared<SharedMediaFile>(path, key);
+    file->facts = Probe(*source);
+
+    std::lock_guard lock(pool.mutex);
+    // Another thread may have probed the same file meanwhile.
+    std::weak_ptr<SharedMediaFile>& slot = pool.files[key];
+    if (std::shared_ptr<SharedMediaFile> known = slot.lock())
+        return known;
+    slot = file;
+    ++pool.probes;
+    ++pool.opens;
+    if (file->facts.kind == MediaKind::Picture) {
+        file->still = std::move(source);
+    } else if (file->facts.has_video) {
+        // The probe's reader has drawn time 0 and passes to the first clip.
+        Reader* reader = Adopt(pool, *file, std::move(source), false);
+        reader->shows = file->facts.first_frame_read;
+        reader->shown_ms = 0;
+        reader->stamp = 1;
+    } else {
+        // Its sound is untouched, as good as a new reader's.
+        Adopt(pool, *file, std::move(source), true);
+    }
+    return file;
+}
+
+const MediaFacts& FactsOf(const SharedMediaFile& file) {
+    return file.facts;
+}
+
+MediaUser::MediaUser(std::shared_ptr<SharedMediaFile> file)
+    : file_(std::move(file)), state_(std::make_unique<State>()) {}
+
+MediaUser::~MediaUser() {
+    Pool& pool = ThePool();
+    std::lock_guard lock(pool.mutex);
+    // The picture reader passes on; the sound reader was moved by this clip
+    // alone and is closed.
+    std::erase_if(pool.readers,
+                  [this](const auto& r) { return r->audio && r->owner == state_.get(); });
+    for (const auto& r : pool.readers)
+        if (r->owner == state_.get())
+            r->owner = nullptr;
+}
+
+const MediaFacts& MediaUser::facts() const {
+    return file_->facts;
+}
+
+bool MediaUser::FrameAt(int32_t ms) {
+    if (file_->still)
+        return true;
+    if (!file_->facts.has_video)
+        return false;
+    Pool& pool = ThePool();
+    std::lock_guard lock(pool.mutex);
+    State& user = *state_;
+    Reader* reader = VideoReaderFor(pool, *file_, user);
+    if (!reader) {
+        user.drew = false;
+        return false;
+    }
+    reader->owner = &user;
+    reader->last_use = ++pool.clock;
+    reader->generation = pool.generation;
+    user.video_reader = reader->serial;
+
+    bool drawn = true;
+    if (!(reader->shows && reader->shown_ms == ms)) {
+        ++reader->stamp;
+        drawn = reader->source->FrameAt(ms);
+        reader->shows = drawn;
+        reader->shown_ms = ms;
+        if (!drawn && user.shown_ms != ms) {
+            // The clip keeps the picture it was shown last.
+            reader->shows = reader->source->FrameAt(user.shown_ms);
+            reader->shown_ms = user.shown_ms;
+        }
+    }
+    if (drawn)
+        user.shown_ms = ms;
+    user.drawn_stamp = reader->stamp;
+    user.drew = true;
+    return drawn;
+}
+
+Surface* MediaUser::picture() const {
+    if (file_->still)
+        return file_->still->frame_surface();
+    Pool& pool = ThePool();
+    std::lock_guard lock(pool.mutex);
+    const Reader* reader = Find(pool, state_->video_reader);
+    return reader && reader->owner == state_.get() ? reader->source->frame_surface() : nullptr;
+}
+
+bool MediaUser::keeps_picture() const {
+    if (file_->still)
+        return true;
+    Pool& pool = ThePool();
+    std::lock_guard lock(pool.mutex);
+    const Reader* reader = Find(pool, state_->video_reader);
+    return state_->drew && reader && reader->owner == state_.get() &&
+           reader->stamp == state_->drawn_stamp;
+}
+
+const AudioBuffer* MediaUser::AudioSecondAt(int32_t ms) {
+    if (!file_->facts.has_audio)
+        return nullptr;
+    Pool& pool = ThePool();
+    std::lock_guard lock(pool.mutex);
+    Reader* reader = AudioReaderFor(pool, *file_, *state_);
+    if (!reader)
+        return nullptr;
+    reader->owner = state_.get();
+    reader->last_use = ++pool.clock;
+    reader->generation = pool.generation;
+    state_->audio_reader = reader->serial;
+    return reader->source->AudioSecondAt(ms);
+}
+
+std::unique_ptr<ClipSoundCache> MediaUser::MakeSoundCache(int slots) {
+    if (!file_->facts.has_audio)
+        return nullptr;
+    return std::make_unique<ClipSoundCache>([this](int32_t ms) { return AudioSecondAt(ms); },
+                                            file_->facts.audio_format, file_->facts.duration_ms,
+                                            slots);
+}
+
+void BeginSharedMediaFrame() {
+    Pool& pool = ThePool();
+    std::lock_guard lock(pool.mutex);
+    ++pool.generation;
+}
+
+void SetSharedMediaLimits(const SharedMediaLimits& limits) {
+    Pool& pool = ThePool();
+    std::lock_guard lock(pool.mutex);
+    pool.limits = limits;
+    while (CountOpen(pool, false) > std::max(1, limits.video_readers))
+        CloseOne(pool, false);
+    while (CountOpen(pool, true) > std::max(1, limits.audio_readers))
+        CloseOne(pool, true);
+}
+
+SharedMediaLimits DefaultSharedMediaLimits() {
+    return SharedMediaLimits{};
+}
+
+SharedMediaCounts CountSharedMedia() {
+    Pool& pool = ThePool();
+    std::lock_guard lock(pool.mutex);
+    SharedMediaCounts counts;
+    counts.files = static_cast<int>(std::count_if(
+        pool.files.begin(), pool.files.end(), [](const auto& f) { return !f.second.expired(); }));
+    counts.video_readers = CountOpen(pool, false);
+    counts.audio_readers = CountOpen(pool, true);
+    counts.probes = pool.probes;
+    counts.opens = pool.opens;
+    return counts;
+}
+
+} // namespace vellum
