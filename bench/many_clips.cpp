@@ -105,7 +105,7 @@ void BM_OpenAndRenderFrame(benchmark::State& state) {
         load_seconds += std::chrono::duration<double>(std::chrono::steady_clock::now() - start)
                             .count();
         CompositeCache cache;
-        if (!composite_root(root, at, cache) || !cache.picture(root, kPictureOutput)) {
+        if (!CompositeRoot(root, at, cache) || !cache.picture(root, kPictureOutput)) {
             state.SkipWithError("the frame did not composite");
             break;
         }

@@ -166,7 +166,7 @@ TEST_F(MixerTest, StretchesAtTheEndOfTheMediaAreHeardToItsEnd) {
         const int heard_value = c.format.bits_per_sample == 8 ? EightBit(200) : 1000;
         AddSound(root_, Constant(value), 0, 2000, c.format, 1000);
         const std::vector<std::int16_t> out = Mix(c.time, c.duration);
-        const int frames = mix_frames_for(c.duration);
+        const int frames = MixFramesFor(c.duration);
         std::vector<std::int16_t> expected = Uniform(c.heard, heard_value, heard_value);
         const std::vector<std::int16_t> silence = Uniform(frames - c.heard, 0, 0);
         expected.insert(expected.end(), silence.begin(), silence.end());

@@ -61,7 +61,7 @@ protected:
     }
 
     test::Picture Render(int t) {
-        EXPECT_TRUE(composite_root(root_, t, cache_));
+        EXPECT_TRUE(CompositeRoot(root_, t, cache_));
         return test::Read(*cache_.picture(root_, kPictureOutput));
     }
 
