@@ -14,6 +14,7 @@
 
 #include "project/clip.h"
 #include "app/command_line.h"
+#include "app/make_start.h"
 #include "make/export_job.h"
 #include "make/make_job.h"
 #include "media/ffmpeg_messages.h"
@@ -297,6 +298,13 @@ bool MakeProject(const MakeRequest& request, std::FILE* progress, std::string* e
                                  : "video");
         return false;
     }
+    // A plug-in that writes its own extension writes beside the given name;
+    // that file must not be one of the inputs either.
+    const std::string own_extension = ExportFileExtension(*plugin, video, audio);
+    if (!own_extension.empty() && LowerExtension(request.output) != Lower(own_extension) &&
+        !OutputSparesTheInputs(root, request.project,
+                               ReplaceMakeExtension(request.output, own_extension), error))
+        return false;
 
     MakeSettings settings;
     settings.plugin = plugin;

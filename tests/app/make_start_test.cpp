@@ -184,6 +184,49 @@ TEST(MakeStart, AnOutputThatIsOneOfTheInputsIsRefused) {
     SetCurrentDesktop(nullptr);
 }
 
+// A make whose plug-in could not complete the file (a full disk found at the
+// end) is answered as failed on the desktop, not opened as made.
+TEST(MakeStart, AFileThePluginCouldNotCompleteIsNotMade) {
+    EnsureTestApplication();
+    std::unique_ptr<MainWindow> window = MainWindow::Create("make");
+    ASSERT_TRUE(window);
+    ScriptedDesktop desktop;
+    SetCurrentDesktop(&desktop);
+    WorkspaceSettings& settings = CurrentWorkspaceSettings();
+    const bool preference = settings.open_output_when_made;
+    settings.open_output_when_made = true;
+    {
+        Workspace workspace(nullptr, nullptr, window.get());
+        Clip& root = workspace.root();
+        Clip* gradient = root.AppendClip(std::make_unique<Clip>(nullptr));
+        ASSERT_TRUE(CreateGenerator(*gradient, kClipTypeGradient));
+        gradient->SetRange(0, 1000);
+        root.header().make_start = 0;
+        root.header().make_end = 1000;
+        PluginLists plugins;
+        ASSERT_TRUE(
+            plugins.LoadPlugin(std::string(VELLUM_TEST_PLUGINS) + "test_export_end_fails.so"));
+        desktop.QueueMenuChoice(1);
+        desktop.QueueFile("/tmp/made/full.avi");
+        std::string folder;
+        ASSERT_TRUE(StartMake(workspace, plugins, desktop, &folder));
+        const auto give_up = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+        while (workspace.making() && std::chrono::steady_clock::now() < give_up)
+            std::this_thread::sleep_for(std::chrono::milliseconds(10));
+        ASSERT_FALSE(workspace.making());
+        ASSERT_TRUE(workspace.WaitWorkerIdle());
+        EXPECT_TRUE(workspace.last_make_result().made);
+        EXPECT_FALSE(workspace.last_make_result().ended_well);
+        QCoreApplication::processEvents();
+        EXPECT_TRUE(desktop.opened().empty());
+        const std::vector<Question> asked = desktop.questions();
+        ASSERT_FALSE(asked.empty());
+        EXPECT_EQ(asked.back().text, "The Vellum make operation failed....");
+    }
+    settings.open_output_when_made = preference;
+    SetCurrentDesktop(nullptr);
+}
+
 TEST(MakeStart, AFinishedMakeOpensItsFileOrSaysItFailed) {
     const struct {
         bool made;

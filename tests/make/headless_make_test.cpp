@@ -242,6 +242,15 @@ TEST_F(MakeOverInput, IsRefusedAndTheInputsStay) {
         EXPECT_EQ(testing_support::ReadText(project_), project_bytes) << c.output;
         EXPECT_EQ(testing_support::ReadText(sound), sound_bytes) << c.output;
     }
+    // The media plug-in writes its own format's extension beside a name it
+    // does not know: that file is checked too.
+    // (Its format is the saved choice of its options, MP4 unless changed.)
+    for (const char* extension : {".mp4", ".webm", ".avi", ".wav", ".png"})
+        std::filesystem::create_symlink(sound, folder_ / ("planned" + std::string(extension)));
+    testing_support::ExpectOneLineFailure({"--make " + project_ + " -o " + (folder_ / "planned.txt") +
+                                               " --plugin mediaout",
+                                           1, "the project uses"});
+    EXPECT_EQ(testing_support::ReadText(sound), sound_bytes);
     // A new name beside them is made as usual.
     const ProgramRun run = RunProgram("--make " + project_ + " -o " + (folder_ / "new.wav"));
     EXPECT_EQ(run.exit_code, 0) << run.output;

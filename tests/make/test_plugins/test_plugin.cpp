@@ -3,6 +3,7 @@
 //   TEST_EXPORT          an export plug-in ("Test Export"); with
 //   TEST_VIDEO_ONLY        CanExport only when video is present
 //   TEST_NULL_EXPORT       the export entry gives no object
+//   TEST_END_FAILS         End answers that the file could not be completed
 //   TEST_VIDEO           a video plug-in ("Test Video") with three parameters
 //   TEST_AUDIO           an audio plug-in ("Test Audio")
 //   TEST_WRONG_INTERFACE the interface word of another layout; its entries
@@ -34,7 +35,14 @@ struct TestExport : ExportPlugin {
     ~TestExport() { --g_live; }
 
     bool Begin(void*) { return ++g_calls, true; }
-    bool End() { return ++g_calls, true; }
+    bool End() {
+        ++g_calls;
+#ifdef TEST_END_FAILS
+        return false;
+#else
+        return true;
+#endif
+    }
     bool ShowOptions(void*) { return ++g_calls, true; }
     bool WriteVideo(int, const FrameAccess&) { return ++g_calls, true; }
     bool WriteAudio(int, const std::uint8_t*, int) { return ++g_calls, true; }
