@@ -212,10 +212,25 @@ void Workspace::PictureChanged(int element_id) {
     MediaEngine* media_engine = root_->engine();
     if (!media_engine)
         return;
-    const std::string name = Preferences().PictureFor(element_id);
-    if (!name.empty() && LoadSkinPicture(media_engine, element_id, ResolveSkinPicture(name)) &&
-        element_id == kIdsBackgroundImage)
-        RebuildDarkBackground(*media_engine);
+    const PreferenceStore& store = Preferences();
+    const std::string name = store.PictureFor(element_id);
+    if (name.empty())
+        return;
+    const std::string path = ResolveSkinPicture(name);
+    if (element_id == kIdsBackgroundImage) {
+        if (LoadSkinPicture(media_engine, element_id, path))
+            RebuildDarkBackground(*media_engine);
+        return;
+    }
+    // Controls hold their pictures under their own ids; every element that
+    // takes its picture from this one gets the new one.
+    for (const auto& element : store.elements()) {
+        if (store.PictureOwner(element->id) == element_id &&
+            !LoadSkinPicture(media_engine, element->id, path)) {
+            ReportOnce(StringById(kIdsSkinImage) + ": " + path + " ?");
+            return;
+        }
+    }
 }
 
 void Workspace::UpdateHover(uint32_t message, uint32_t now_ms) {

@@ -134,6 +134,19 @@ public:
         buttons->addWidget(ok);
         layout->addLayout(buttons);
 
+        // A list among the entries opens on a double click.
+        connect(table_, &QTableWidget::cellDoubleClicked, this, [this](int row, int) {
+            const QTableWidgetItem* label = table_->item(row, 0);
+            if (!label)
+                return;
+            const QString key = label->data(kPathRole).toString();
+            for (QTreeWidgetItemIterator it(tree_); *it; ++it) {
+                if ((*it)->data(0, kPathRole).toString() == key) {
+                    tree_->setCurrentItem(*it);
+                    return;
+                }
+            }
+        });
         connect(tree_, &QTreeWidget::currentItemChanged, this,
                 [this](QTreeWidgetItem* current, QTreeWidgetItem*) {
                     if (current)
@@ -287,7 +300,8 @@ private:
             return Padded(swatch, none);
         }
         case PreferenceItem::Kind::List: {
-            auto* open = new QLabel(QStringLiteral("%1 …").arg(item.children.size()));
+            auto* open = new QLabel(tr("%1 settings, double-click to open")
+                                        .arg(item.children.size()));
             open->setObjectName("hint");
             return Padded(open);
         }

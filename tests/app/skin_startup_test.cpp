@@ -139,6 +139,28 @@ TEST_F(SkinStartupTest, APictureThatDoesNotLoadIsReportedOnce) {
     EXPECT_EQ(root.engine()->FindPicture(591), nullptr);
 }
 
+TEST_F(SkinStartupTest, ANewPictureReachesEveryElementThatTakesIt) {
+    Clip& root = Start();
+    Workspace& workspace = *Workspace::Of(root);
+    Picture(root_ / "program" / "buttons.bmp", 0xFF204060u);
+    Preferences().FindElement(617)->set_image("buttons.bmp");
+    workspace.PictureChanged(617);
+    for (int id : {617, 591, 592, 359}) {
+        ASSERT_NE(root.engine()->FindPicture(id), nullptr) << id;
+        SurfaceLock lock(*root.engine()->FindPicture(id));
+        EXPECT_EQ(lock.row(0)[0], 0xFF204060u) << id;
+    }
+    // Elements outside 617 are left alone.
+    EXPECT_EQ(root.engine()->FindPicture(93), nullptr);
+    // A new application background also gives a new dark one.
+    Picture(root_ / "program" / "ground.bmp", 0xFF808080u);
+    Preferences().FindElement(555)->set_image("ground.bmp");
+    workspace.PictureChanged(555);
+    ASSERT_NE(root.engine()->FindPicture(560), nullptr);
+    SurfaceLock dark(*root.engine()->FindPicture(560));
+    EXPECT_EQ(dark.row(0)[0], 0xFF404040u);
+}
+
 TEST_F(SkinStartupTest, StatusMessagesAndThePreferencesCommand) {
     Clip& root = Start();
     Workspace& workspace = *Workspace::Of(root);

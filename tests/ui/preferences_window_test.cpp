@@ -196,6 +196,18 @@ TEST_F(PreferencesWindowTest, QtWindowShowsTheStoreAndOkSaves) {
     ASSERT_NE(table, nullptr);
     ASSERT_EQ(tree->topLevelItemCount(), 3);
     EXPECT_EQ(tree->topLevelItem(1)->text(0), "Layout");
+    const std::string folder =
+        fs::path(VELLUM_PROGRAM).parent_path().string() + "/tests/screenshots";
+    fs::create_directories(folder);
+    app->processEvents();
+    window->grab().toImage().save(QString::fromStdString(folder + "/preferences-open.png"));
+    // The window opens on the skin list; a list among its entries opens on a
+    // double click.
+    ASSERT_EQ(table->rowCount(), static_cast<int>(store_.elements().size()) + 1);
+    EXPECT_EQ(table->item(0, 0)->text(), "Skinnable Text");
+    emit table->cellDoubleClicked(0, 0);
+    EXPECT_EQ(tree->currentItem()->text(0), "Skinnable Text");
+    EXPECT_EQ(table->item(0, 0)->text(), QString::fromStdString(StringById(1)));
     // Choose the Make Button element.
     QTreeWidgetItem* make = nullptr;
     for (QTreeWidgetItemIterator it(tree); *it; ++it)
@@ -209,9 +221,6 @@ TEST_F(PreferencesWindowTest, QtWindowShowsTheStoreAndOkSaves) {
 
     const QImage shot = window->grab().toImage();
     EXPECT_EQ(shot.width(), window->width());
-    const std::string folder =
-        fs::path(VELLUM_PROGRAM).parent_path().string() + "/tests/screenshots";
-    fs::create_directories(folder);
     EXPECT_TRUE(shot.save(QString::fromStdString(folder + "/preferences.png")));
     // The Layout list.
     tree->setCurrentItem(tree->topLevelItem(1));
