@@ -48,7 +48,7 @@ bool IsAttachedPicture(const AVStream& stream) {
 
 } // namespace
 
-FormatPtr OpenInput(const std::string& path) {
+FormatPtr OpenInput(const std::string& path, const char* only_demuxer) {
     QuietLibrary();
     if (path.empty())
         return nullptr;
@@ -69,6 +69,9 @@ FormatPtr OpenInput(const std::string& path) {
     if (opened < 0)
         return nullptr; // FFmpeg freed the context
     FormatPtr format(raw);
+    if (only_demuxer && (!raw->iformat || !raw->iformat->name ||
+                         std::strcmp(raw->iformat->name, only_demuxer) != 0))
+        return nullptr;
     if (avformat_find_stream_info(raw, nullptr) < 0)
         return nullptr;
     return format;
@@ -141,7 +144,7 @@ bool FeedNextPacket(AVFormatContext& format, AVCodecContext& codec, AVPacket& pa
 VideoTrack::~VideoTrack() = default;
 
 std::unique_ptr<VideoTrack> VideoTrack::Open(const std::string& path, bool avi_only) {
-    FormatPtr format = OpenInput(path);
+    FormatPtr format = OpenInput(path, avi_only ? "avi" : nullptr);
     if (!format)
         return nullptr;
     if (avi_only ? std::strcmp(format->iformat->name, "avi") != 0 : IsPictureDemuxer(*format))

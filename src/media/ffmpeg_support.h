@@ -50,8 +50,10 @@ using SwrPtr = std::unique_ptr<SwrContext, SwrFree>;
 
 // Opens a local file for demuxing and reads its stream information. Only the
 // file protocol is allowed, so a crafted playlist cannot reach the network;
-// probing and stream analysis are bounded. Null on any failure.
-FormatPtr OpenInput(const std::string& path);
+// probing and stream analysis are bounded. Null on any failure, and when
+// `only_demuxer` is given and the file is not of that container (told before
+// the streams are analysed, which costs most of opening).
+FormatPtr OpenInput(const std::string& path, const char* only_demuxer = nullptr);
 
 // Demuxers that FFmpeg uses for single pictures and for text shown as
 // pictures: those files belong to the still picture loaders.

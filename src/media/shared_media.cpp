@@ -125,6 +125,26 @@ void CloseOne(Pool& pool, bool audio) {
         pool.readers.erase(victim);
 }
 
+// Readers no clip holds (the probes' readers of a project being loaded, or
+// those of clips gone): a few stay open for the next clip, the least recently
+// used beyond them close, so that loading many files keeps few open.
+void CloseFreeBeyondKept(Pool& pool) {
+    for (;;) {
+        auto oldest = pool.readers.end();
+        int free = 0;
+        for (auto it = pool.readers.begin(); it != pool.readers.end(); ++it) {
+            if ((*it)->owner)
+                continue;
+            ++free;
+            if (oldest == pool.readers.end() || (*it)->last_use < (*oldest)->last_use)
+                oldest = it;
+        }
+        if (free <= std::max(0, pool.limits.free_readers))
+            return;
+        pool.readers.erase(oldest);
+    }
+}
+
 void MakeRoom(Pool& pool, bool audio) {
     const int limit = std::max(1, audio ? pool.limits.audio_readers : pool.limits.video_readers);
     for (int open = CountOpen(pool, audio); open >= limit; --open)
@@ -248,6 +268,7 @@ std::shared_ptr<SharedMediaFile> OpenSharedMediaFile(const std::string& path) {
         // Its sound is untouched, as good as a new reader's.
         Adopt(pool, *file, std::move(source), true);
     }
+    CloseFreeBeyondKept(pool);
     return file;
 }
 
@@ -268,6 +289,7 @@ MediaUser::~MediaUser() {
     for (const auto& r : pool.readers)
         if (r->owner == state_.get())
             r->owner = nullptr;
+    CloseFreeBeyondKept(pool);
 }
 
 const MediaFacts& MediaUser::facts() const {
@@ -367,6 +389,7 @@ void SetSharedMediaLimits(const SharedMediaLimits& limits) {
         CloseOne(pool, false);
     while (CountOpen(pool, true) > std::max(1, limits.audio_readers))
         CloseOne(pool, true);
+    CloseFreeBeyondKept(pool);
 }
 
 SharedMediaLimits DefaultSharedMediaLimits() {

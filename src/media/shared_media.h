@@ -5,8 +5,9 @@
 // kind, picture size, duration, sound format and whether its first picture
 // reads. The readers that decode pictures and sound are opened when a clip
 // first asks for a picture or a second of sound, and the least recently used
-// are closed again once more than a bounded number are open, so a project of
-// hundreds of clips costs what the clips at the current time cost.
+// are closed again once more than a bounded number are open (and all but a
+// few of those no clip holds), so a project of hundreds of clips costs what
+// the clips at the current time cost.
 //
 // Pictures: a file keeps a few readers. A clip draws with the reader it used
 // last while no other clip has taken it over; otherwise with a reader no clip
@@ -99,6 +100,8 @@ void BeginSharedMediaFrame();
 struct SharedMediaLimits {
     int video_readers = 24;
     int audio_readers = 32;
+    // Of those, readers no clip holds (a probe's, or a gone clip's).
+    int free_readers = 4;
 };
 void SetSharedMediaLimits(const SharedMediaLimits& limits);
 SharedMediaLimits DefaultSharedMediaLimits();

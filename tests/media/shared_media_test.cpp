@@ -172,6 +172,28 @@ TEST_F(SharedMediaTest, OpenReadersStayWithinTheBound) {
     EXPECT_EQ(CountSharedMedia().video_readers, 0);
 }
 
+TEST_F(SharedMediaTest, LoadingManyFilesKeepsFewReadersOpen) {
+    SetSharedMediaLimits({24, 32, 2});
+    std::vector<std::shared_ptr<SharedMediaFile>> files;
+    std::vector<std::unique_ptr<MediaUser>> clips;
+    for (int i = 0; i < 6; ++i) {
+        files.push_back(OpenSharedMediaFile(Film("film" + std::to_string(i) + ".mkv")));
+        ASSERT_TRUE(files.back());
+        clips.push_back(std::make_unique<MediaUser>(files.back()));
+        EXPECT_LE(CountSharedMedia().video_readers, 2) << i;
+    }
+    // A file whose probe's reader was closed opens one again when drawn.
+    BeginSharedMediaFrame();
+    for (int i = 0; i < 6; ++i) {
+        ASSERT_TRUE(clips[i]->FrameAt(i * 100 + 50));
+        EXPECT_EQ(PixelOf(clips[i]->picture()), ColourAt(i * 100 + 50)) << i;
+    }
+    EXPECT_EQ(CountSharedMedia().video_readers, 6);
+    // Readers of clips gone close down to the few kept.
+    clips.clear();
+    EXPECT_EQ(CountSharedMedia().video_readers, 2);
+}
+
 TEST_F(SharedMediaTest, EachClipReadsSoundWithAReaderOfItsOwn) {
     AudioPlan sound;
     sound.rate = 8000;
