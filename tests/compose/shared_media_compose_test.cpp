@@ -52,11 +52,7 @@ protected:
         EXPECT_TRUE(OpenMedia(*clip, path_));
         clip->header().track = layer;
         clip->SetRange(start, 2000);
-        VariableTable& v = clip->variables();
-        v.set_value(kVarDestinationLeft, 0, left);
-        v.set_value(kVarDestinationLeft + 1, 0, 0);
-        v.set_value(kVarDestinationLeft + 2, 0, left + 0.5);
-        v.set_value(kVarDestinationLeft + 3, 0, 1);
+        EXPECT_TRUE(SetDestinationRect(*clip, 0, {left, 0, left + 0.5, 1}));
         return clip;
     }
 
