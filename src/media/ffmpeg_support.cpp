@@ -15,6 +15,18 @@ extern "C" {
 #include "media/ffmpeg_messages.h"
 #include "platform/library_messages.h"
 
+#if defined(__SANITIZE_THREAD__)
+// FFmpeg is not built with the thread sanitizer: its frame and slice threads
+// hand buffers over through atomics the sanitizer cannot see, so what FFmpeg
+// itself allocates and frees on them reads as a race. Our own code stays
+// checked.
+extern "C" const char* __tsan_default_suppressions() {
+    return "called_from_lib:libavcodec.so\n"
+           "called_from_lib:libavutil.so\n"
+           "called_from_lib:libswscale.so\n";
+}
+#endif
+
 namespace vellum::media_detail {
 
 namespace {
