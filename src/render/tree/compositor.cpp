@@ -16,6 +16,7 @@
 #include "project/clip_model.h"
 #include "project/project_file.h"
 #include "render/compose_ops.h"
+#include "render/effect_factory.h"
 #include "render/generated.h"
 #include "render/pixel_ops.h"
 #include "render/tree/generator_setup.h"
@@ -308,7 +309,7 @@ bool DrawWithEffects(Clip& clip, ArrangementPass& pass, const CompositeOptions& 
         if (effect->is_active(clip.time()) && !rect.empty()) {
             ShowStatus(options, "%s: %s %.*s", kProcessing, StringById(effect->GetID()).c_str(),
                        NameLength(clip), NameOf(clip).data());
-            if (effect->GetID() == kEffectTypeExtraOutput) {
+            if (effect->GetID() == effect_type::kExtraOutput) {
                 // A second copy of the clip, processed through the effect and
                 // placed at the effect's own destination; Q stays as it was.
                 copy_region(*q, *p, clip_rect);
@@ -385,7 +386,8 @@ void ApplyMasterEffects(Clip& root, ArrangementPass& pass, const CompositeOption
     Surface* other = pass.work_q;
     for (int i = 0; i < root.video_effect_count() && other; ++i) {
         auto* effect = dynamic_cast<Effect*>(root.video_effect(i));
-        if (!effect || effect->GetID() == kEffectTypeExtraOutput || !effect->is_active(root.time()))
+        if (!effect || effect->GetID() == effect_type::kExtraOutput ||
+            !effect->is_active(root.time()))
             continue;
         const NormalizedRect e = IntersectUnit(effect->effect_rect(root.time()));
         if (!IsValid(e))

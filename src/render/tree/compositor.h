@@ -39,8 +39,6 @@ inline constexpr int kPictureWorkP = 2;
 inline constexpr int kPictureWorkQ = 3;
 inline constexpr int kPictureComposition = 4;
 
-inline constexpr int kEffectTypeExtraOutput = 182;
-
 // Receives the progress texts ("Processing: ..."), on the compositing thread.
 // The text lives only for the call.
 using CompositeStatusSink = void (*)(void* context, std::string_view text);
