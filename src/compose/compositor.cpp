@@ -18,6 +18,7 @@
 #include "project/clip_model.h"
 #include "project/project_file.h"
 #include "render/compose_ops.h"
+#include "render/effect_factory.h"
 #include "render/generators.h"
 #include "render/pixel_ops.h"
 #include "project/generator_item.h"
@@ -320,7 +321,7 @@ bool DrawWithEffects(const Clip& clip, int t, ArrangementPass& pass,
         if (effect->is_active(t) && !rect.empty()) {
             ShowStatus(options, "%s: %s %.*s", kProcessing, StringById(effect->GetID()).c_str(),
                        NameLength(clip), NameOf(clip).data());
-            if (effect->GetID() == kEffectTypeExtraOutput) {
+            if (effect->GetID() == effect_type::kExtraOutput) {
                 // A second copy of the clip, processed through the effect and
                 // placed at the effect's own destination; Q stays as it was.
                 CopyRegion(*q, *p, clip_rect);
@@ -398,7 +399,7 @@ void ApplyMasterEffects(const Clip& root, int t, ArrangementPass& pass,
     Surface* other = pass.scratch_b;
     for (int i = 0; i < root.video_effect_count() && other; ++i) {
         auto* effect = dynamic_cast<Effect*>(root.video_effect(i));
-        if (!effect || effect->GetID() == kEffectTypeExtraOutput || !effect->is_active(t))
+        if (!effect || effect->GetID() == effect_type::kExtraOutput || !effect->is_active(t))
             continue;
         const NormalizedRect e = IntersectUnit(effect->effect_rect(t));
         if (!IsValid(e))

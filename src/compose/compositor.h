@@ -37,8 +37,6 @@ class Surface;
 inline constexpr int kCompositePreview = 0x1;
 
 
-inline constexpr int kEffectTypeExtraOutput = 182;
-
 // Receives the progress texts ("Processing: ..."), on the compositing thread.
 // The text lives only for the call.
 using CompositeStatusSink = void (*)(void* context, std::string_view text);
