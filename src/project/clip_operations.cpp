@@ -2,6 +2,7 @@
 // them that belongs to the window goes to the host.
 
 #include <algorithm>
+#include <optional>
 
 #include "project/clip.h"
 #include "platform/string_table.h"
@@ -35,6 +36,11 @@ void Clip::KeepCurrentTimeInView() {
 }
 
 ResultFlags Clip::SetTime(int t) {
+    // A preview reads the root's time and the view: moving them takes the
+    // gate, the children follow under it.
+    std::optional<EditScope> edit;
+    if (workspace_)
+        edit.emplace(*this);
     const ResultFlags flags = VarItem::SetTime(t);
     media_time_ = MediaTimeAt(*this, time());
     if (workspace_ && capture() != controls_.find(kCtlArrangementScroller))
