@@ -17,6 +17,7 @@
 
 #include "../headless_command.h"
 #include "../platform/qt_test_application.h"
+#include "../project/project_builder.h"
 #include "project/clip.h"
 #include "app/status_band.h"
 #include "make/make_job.h"
@@ -69,9 +70,7 @@ TEST(MakeStart, AChosenMakeRunsOnTheWorkerAndOpensTheFile) {
     {
         Workspace workspace(nullptr, nullptr, window.get());
         Clip& root = workspace.root();
-        Clip* gradient = root.AppendClip(std::make_unique<Clip>(nullptr));
-        ASSERT_TRUE(CreateGenerator(*gradient, kClipTypeGradient));
-        gradient->SetRange(0, 2000);
+        ASSERT_NE(test::AddGenerated(root, kClipTypeGradient, 0, 2000), nullptr);
         root.header().make_start = 0;
         root.header().make_end = 1000;
         PluginLists plugins;
@@ -159,9 +158,7 @@ TEST(MakeStart, AnOutputThatIsOneOfTheInputsIsRefused) {
         Workspace workspace(nullptr, nullptr, window.get());
         Clip& root = workspace.root();
         ASSERT_TRUE(SetHeaderText(root.header().media_path, project));
-        Clip* gradient = root.AppendClip(std::make_unique<Clip>(nullptr));
-        ASSERT_TRUE(CreateGenerator(*gradient, kClipTypeGradient));
-        gradient->SetRange(0, 1000);
+        ASSERT_NE(test::AddGenerated(root, kClipTypeGradient, 0, 1000), nullptr);
         Clip* tone = root.AppendClip(std::make_unique<Clip>(nullptr));
         ASSERT_TRUE(OpenMedia(*tone, sound));
         tone->SetRange(0, 1000);
@@ -198,9 +195,7 @@ TEST(MakeStart, AFileThePluginCouldNotCompleteIsNotMade) {
     {
         Workspace workspace(nullptr, nullptr, window.get());
         Clip& root = workspace.root();
-        Clip* gradient = root.AppendClip(std::make_unique<Clip>(nullptr));
-        ASSERT_TRUE(CreateGenerator(*gradient, kClipTypeGradient));
-        gradient->SetRange(0, 1000);
+        ASSERT_NE(test::AddGenerated(root, kClipTypeGradient, 0, 1000), nullptr);
         root.header().make_start = 0;
         root.header().make_end = 1000;
         PluginLists plugins;
