@@ -21,6 +21,8 @@
 #include "ui/preferences_host.h"
 #include "ui/skin_pictures.h"
 #include "ui/status_line.h"
+#include "platform/canvas.h"
+#include "view/workspace_view.h"
 
 namespace vellum {
 
@@ -118,6 +120,7 @@ Workspace::Workspace(AppFrame* frame, MediaEngine* engine, MainWindow* window) :
 }
 
 Workspace::~Workspace() {
+    alive_.reset();
     SetStatusMessageSink({});
     // The worker ends its job first: nothing it reads may go before it.
     worker_.reset();
@@ -268,10 +271,29 @@ Rect Workspace::Layout(const Rect& area) {
         return Rect{};
     TakeWorkerStatus();
     root_->controls().Layout(area, StatusBandRect(area).top);
-    ClearClientArea(*window_);
-    PaintStatusText(*window_, status_text_);
+    layout_ = ComputeWorkspaceLayout(area, splits_);
+    preview_handover_.TakeNewest(&shown_preview_, &shown_preview_time_);
+    {
+        Canvas canvas(window_->BackBuffer());
+        ViewContext view(*root_);
+        view.engine = root_->engine();
+        view.preview_frame = shown_preview_.get();
+        view.preview_time = shown_preview_time_;
+        view.status_text = status_text_;
+        view.playing = (run_state() & kRunPlaying) != 0;
+        PaintWorkspace(canvas, layout_, view);
+    }
     window_->Present();
     return area;
+}
+
+void Workspace::RequestRedraw() {
+    if (!window_)
+        return;
+    window_->PostTask([alive = std::weak_ptr<Workspace*>(alive_)] {
+        if (std::shared_ptr<Workspace*> self = alive.lock())
+            (*self)->root().Layout((*self)->window()->ClientRect());
+    });
 }
 
 // --- Results and commands -------------------------------------------------------------
@@ -400,7 +422,12 @@ void RenderPreview(Workspace& workspace) {
     Clip& root = workspace.root();
     CompositeCache& cache = workspace.render_cache();
     cache.Prune(root);
-    CompositeArrangement(root, root.time(), cache, CompositeOptions{kCompositePreview});
+    const int time = root.time();
+    if (!CompositeArrangement(root, time, cache, CompositeOptions{kCompositePreview}))
+        return;
+    if (Surface* picture = cache.picture(root, kPictureOutput))
+        if (workspace.preview_handover().Publish(*picture, time))
+            workspace.RequestRedraw();
 }
 
 void InstallPreviewJob(Workspace& workspace) {

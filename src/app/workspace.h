@@ -25,6 +25,8 @@
 #include "make/make_job.h"
 #include "platform/stop_token.h"
 #include "project/clip.h"
+#include "view/frame_handover.h"
+#include "view/workspace_layout.h"
 
 namespace vellum {
 
@@ -128,6 +130,17 @@ public:
     // the next full paint. Every control reaches this through
     // vellum::ShowStatusMessage.
     void ShowStatusMessage(std::string_view text);
+    // --- What the window shows ---
+    // The preview job publishes each composite here; the interface thread
+    // takes the newest when it paints.
+    FrameHandOver& preview_handover() { return preview_handover_; }
+    // The regions of the window at its current size (from the last paint).
+    const WorkspaceLayout& layout() const { return layout_; }
+    LayoutSplits& splits() { return splits_; }
+    // Asks the interface thread to paint soon; safe from any thread, and
+    // nothing happens once the workspace is gone.
+    void RequestRedraw();
+
     // A skin element's picture file changed: load it into the engine.
     void PictureChanged(int element_id);
     // Hover state, fed by the window's pointer messages.
@@ -183,6 +196,14 @@ private:
     WorkerJobs jobs_;
 
     std::unique_ptr<Surface> work_surface_;
+    FrameHandOver preview_handover_;
+    std::unique_ptr<Surface> shown_preview_; // the interface thread's alone
+    int shown_preview_time_ = 0;
+    WorkspaceLayout layout_;
+    LayoutSplits splits_;
+    // Tasks posted to the window hold this weakly: a task that runs after the
+    // workspace went does nothing.
+    std::shared_ptr<Workspace*> alive_ = std::make_shared<Workspace*>(this);
     // Last: stopped first, before anything a job may read goes away.
     std::unique_ptr<WorkerThread> worker_;
 };

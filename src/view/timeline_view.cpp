@@ -1,0 +1,14 @@
+// Painted in full as the window grows; until then the region holds its place.
+
+#include "platform/canvas.h"
+#include "view/theme.h"
+#include "view/workspace_view.h"
+
+namespace vellum {
+
+void PaintTimeline(Canvas& canvas, const Rect& area, const ViewContext& view) {
+    PaintPanel(canvas, area, "Arrangement");
+    (void)view;
+}
+
+} // namespace vellum

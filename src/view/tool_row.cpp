@@ -1,0 +1,15 @@
+// Painted in full as the window grows; until then the region holds its place.
+
+#include "platform/canvas.h"
+#include "view/theme.h"
+#include "view/workspace_view.h"
+
+namespace vellum {
+
+void PaintToolRow(Canvas& canvas, const Rect& area, const ViewContext& view) {
+    if (!area.empty())
+        canvas.FillRect(area, theme::kPanel);
+    (void)view;
+}
+
+} // namespace vellum
