@@ -4,6 +4,9 @@
 // ahead, questions go to a scripted desktop and there is no network; calls
 // reach the input itself (as "f.vlm") and whatever else it names in a
 // scratch folder.
+//
+// Build and run (see CMakeLists.txt here):
+//   build-fuzz/fuzz/macro_fuzz -dict=fuzz/macro.dict -max_len=12000 CORPUS_DIR
 
 #include <unistd.h>
 
@@ -78,8 +81,12 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         Check(a.size() <= kMaxMacroValue);
 
     World& world = TheWorld();
-    const std::string path = world.folder + "f.vlm";
-    std::remove((world.folder + "f.vls").c_str());
+    // A macro goes in as the cache copy, which the loader takes first; other
+    // bytes as the local file, which the loader then refuses. Either way no
+    // copy is written, which keeps the runs fast.
+    const bool macro = HasMacroHeader(text);
+    const std::string path = world.folder + (macro ? "f.vls" : "f.vlm");
+    std::remove((world.folder + (macro ? "f.vlm" : "f.vls")).c_str());
     if (std::FILE* f = std::fopen(path.c_str(), "wb")) {
         std::fwrite(data, 1, size, f);
         std::fclose(f);

@@ -9,6 +9,7 @@
 #include "macro/object_commands.h"
 #include "platform/clock.h"
 #include "platform/desktop.h"
+#include "platform/internet_session.h"
 #include "platform/paths.h"
 #include "platform/text.h"
 #include "project/clip.h"
@@ -673,6 +674,15 @@ bool RunMacroFile(Clip& root, const std::string& path, std::string_view argument
                                   : "the macro stopped at a failing clause (its \"debug\" log "
                                     "tells which)";
     return ok;
+}
+
+bool RunNamedMacro(Clip& root, std::string_view name, std::string_view arguments,
+                   std::string* result) {
+    MacroEnvironment environment;
+    environment.session = CurrentInternetSession();
+    auto run = std::make_shared<MacroRunState>(environment);
+    MacroContext context(&root, name, run);
+    return context.Run(arguments, result);
 }
 
 } // namespace vellum

@@ -168,4 +168,9 @@ bool RunMacroFile(Clip& root, const std::string& path, std::string_view argument
                   const MacroEnvironment& environment, std::string* result,
                   std::string* error = nullptr);
 
+// Runs a macro by name (as a link or a "call" names it) against the root
+// clip, with the program's session for downloads and its desktop.
+bool RunNamedMacro(Clip& root, std::string_view name, std::string_view arguments,
+                   std::string* result);
+
 } // namespace vellum

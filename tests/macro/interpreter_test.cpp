@@ -7,9 +7,12 @@
 #include <filesystem>
 #include <string>
 
+#include "../platform/http_test_server.h"
 #include "macro/macro_loader.h"
 #include "macro/macro_text.h"
 #include "macro_fixture.h"
+#include "platform/internet_session.h"
+#include "platform/paths.h"
 
 namespace vellum {
 namespace {
@@ -303,6 +306,65 @@ TEST(MacroNames, StayInTheirFolder) {
     }
     EXPECT_EQ(MacroCachePath("/x/y.z/m.vlm"), "/x/y.z/m.vls");
     EXPECT_EQ(MacroCachePath("/x/y.z/m"), "/x/y.z/m.vls");
+}
+
+
+// --- Loading from the site -------------------------------------------------------
+
+class MacroDownloadTest : public ::testing::Test {
+protected:
+    MacroOutcome Load(const std::string& name) {
+        MacroEnvironment env = fixture_.Environment();
+        env.session = &session_;
+        auto run = std::make_shared<MacroRunState>(env);
+        MacroContext context(&fixture_.root(), name, run);
+        MacroOutcome out;
+        out.ok = context.Run("", &out.result);
+        return out;
+    }
+    std::string Local(const std::string& name) { return fixture_.folder() / name; }
+
+    testing_support::HttpTestServer server_;
+    testing_support::ScopedEnv site_{"VELLUM_SITE", server_.address()};
+    MacroFixture fixture_;
+    InternetSession session_{"Vellum V2.28"};
+};
+
+TEST_F(MacroDownloadTest, TheCacheComesFirstThenTheSiteThenTheLocalFile) {
+    server_.SetBody("/vellum/member/a.vlm", "<vls> ; return site");
+    fixture_.Write("a.vlm", "<vls> ; return local");
+    EXPECT_EQ(Load("a.vlm").result, "site");
+    EXPECT_EQ(testing_support::ReadText(Local("a.vls")), "<vls> ; return site");
+
+    // With a cache copy the site is not asked again.
+    server_.SetBody("/vellum/member/a.vlm", "<vls> ; return newer");
+    const size_t asked = server_.requests().size();
+    EXPECT_EQ(Load("a.vlm").result, "site");
+    EXPECT_EQ(server_.requests().size(), asked);
+}
+
+TEST_F(MacroDownloadTest, AFailedDownloadKeepsTheLocalCopy) {
+    server_.SetBody("/vellum/member/b.vlm", "<html>not here</html>", 404);
+    server_.Set("/vellum/member/c.vlm", {testing_support::HttpTestServer::Kind::kCut, 200, "<vls> ; ret"});
+    for (const char* name : {"b.vlm", "c.vlm"}) {
+        fixture_.Write(name, "<vls> ; return local");
+        EXPECT_EQ(Load(name).result, "local") << name;
+        EXPECT_EQ(testing_support::ReadText(Local(name)), "<vls> ; return local") << name;
+    }
+    // Nothing usable anywhere: the context stays invalid.
+    EXPECT_FALSE(Load("d.vlm").ok);
+}
+
+TEST(RunNamedMacro, NamesAreLookedForBesideTheProgram) {
+    testing_support::ScratchFolder folder;
+    testing_support::WriteText(folder / "n.vlm", "<vls> a ; return a a");
+    SetProgramFolderForTesting(folder.path());
+    Clip root(nullptr, nullptr, nullptr);
+    std::string result;
+    EXPECT_TRUE(RunNamedMacro(root, "n.vlm", "hi", &result));
+    EXPECT_EQ(result, "hi hi");
+    EXPECT_FALSE(RunNamedMacro(root, "../n.vlm", "hi", &result));
+    SetProgramFolderForTesting("");
 }
 
 } // namespace
