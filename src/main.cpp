@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "app/command_line.h"
 #include "app/headless_frame.h"
 #include "app/headless_make.h"
 #include "app/startup.h"
@@ -30,11 +31,11 @@ constexpr char kUsage[] =
     "                              seconds) through an export plug-in, chosen by name\n"
     "                              or by OUT's extension (.mp4 .webm .avi .wav .png .rm);\n"
     "                              progress on stderr (no window needed)\n"
+    "  vellum --macro FILE.vlm [ARGS...] [--project P.vpr]\n"
+    "                              run a macro against a fresh workspace (the project\n"
+    "                              loaded first) and print its result (no window needed)\n"
     "  vellum --version            print the version\n"
-    "  vellum --help               print this help\n"
-    "\n"
-    "Not available in this build yet:\n"
-    "  vellum --macro FILE.vlm [ARGS...]\n";
+    "  vellum --help               print this help\n";
 
 // The command line as one text, the way the desktop program reads it.
 std::string JoinArguments(int argc, char** argv) {
@@ -95,6 +96,18 @@ int RunHeadlessMake(int argc, char** argv) {
     return vellum::RunMakeCommand(arguments);
 }
 
+// A macro runs against a workspace without a window; its questions go to
+// the scripted desktop, which answers with the defaults.
+int RunHeadlessMacro(int argc, char** argv) {
+    const std::vector<std::string> arguments(argv + 2, argv + argc);
+    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
+        qputenv("QT_QPA_PLATFORM", "offscreen");
+    qInstallMessageHandler(QuietQtMessages);
+    int qt_argc = 1;
+    QGuiApplication app(qt_argc, argv);
+    return vellum::RunMacroCommand(arguments);
+}
+
 } // namespace
 
 int main(int argc, char** argv) {
@@ -110,11 +123,8 @@ int main(int argc, char** argv) {
         return RunHeadlessFrame(argc, argv);
     if (argc >= 2 && std::strcmp(argv[1], "--make") == 0)
         return RunHeadlessMake(argc, argv);
-    if (argc >= 2 && std::strcmp(argv[1], "--macro") == 0) {
-        std::fprintf(stderr, "vellum: %s is not available in this build (see vellum --help)\n",
-                     argv[1]);
-        return 2;
-    }
+    if (argc >= 2 && std::strcmp(argv[1], "--macro") == 0)
+        return RunHeadlessMacro(argc, argv);
     if (argc >= 2 && std::strncmp(argv[1], "--", 2) == 0) {
         std::fprintf(stderr, "vellum: unknown option '%s' (see vellum --help)\n", argv[1]);
         return 2;

@@ -6,10 +6,15 @@
 #include <cerrno>
 #include <climits>
 #include <cmath>
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 
+#include "app/workspace.h"
+#include "macro/macro_context.h"
 #include "make/make_job.h"
+#include "platform/internet_session.h"
+#include "vellum/version.h"
 #include "project/clip.h"
 #include "project/project_file.h"
 
@@ -83,6 +88,78 @@ std::string WhyCannotWriteBeside(const std::string& path) {
     ::close(fd);
     ::unlink(probe.c_str());
     return wrote ? std::string() : std::strerror(failure);
+}
+
+bool ParseMacroArguments(const std::vector<std::string>& arguments, MacroRequest* request,
+                         std::string* error) {
+    constexpr char kUsage[] = "vellum --macro FILE.vlm [ARGS...] [--project P.vpr]";
+    bool have_file = false;
+    for (std::size_t i = 0; i < arguments.size(); ++i) {
+        const std::string& a = arguments[i];
+        if (a == "--project") {
+            if (!request->project.empty()) {
+                *error = "--project is given twice";
+                return false;
+            }
+            if (i + 1 >= arguments.size() || arguments[i + 1].empty()) {
+                *error = std::string("--project needs a project file: ") + kUsage;
+                return false;
+            }
+            request->project = arguments[++i];
+        } else if (!have_file) {
+            if (a.empty()) {
+                *error = std::string("--macro needs a macro file: ") + kUsage;
+                return false;
+            }
+            request->file = a;
+            have_file = true;
+        } else {
+            if (!request->arguments.empty())
+                request->arguments += ' ';
+            request->arguments += a;
+        }
+    }
+    if (!have_file) {
+        *error = std::string("--macro needs a macro file: ") + kUsage;
+        return false;
+    }
+    return true;
+}
+
+int RunMacroCommand(const std::vector<std::string>& arguments) {
+    MacroRequest request;
+    std::string error;
+    if (!ParseMacroArguments(arguments, &request, &error)) {
+        std::fprintf(stderr, "vellum: %s\n", error.c_str());
+        return 2;
+    }
+    InternetSession session(kProductCaption);
+    SetCurrentInternetSession(&session);
+    int code = 1;
+    {
+        Workspace workspace(nullptr, nullptr, nullptr);
+        if (!request.project.empty()) {
+            EditScope edit(workspace.root(), EditScope::kHoldJobs);
+            if (!LoadCommandLineProject(request.project, workspace.root(), &error)) {
+                std::fprintf(stderr, "vellum: %s\n", error.c_str());
+                SetCurrentInternetSession(nullptr);
+                return 1;
+            }
+        }
+        MacroEnvironment environment;
+        environment.session = &session;
+        std::string result;
+        if (RunMacroFile(workspace.root(), request.file, request.arguments, environment, &result,
+                         &error)) {
+            std::printf("%s\n", result.c_str());
+            code = 0;
+        } else {
+            std::fprintf(stderr, "vellum: %s: %s\n", Quoted(request.file).c_str(), error.c_str());
+        }
+    }
+    SetCurrentInternetSession(nullptr);
+    std::fflush(stdout);
+    return code;
 }
 
 } // namespace vellum

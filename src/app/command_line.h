@@ -1,8 +1,10 @@
 #pragma once
-// What the headless commands (--make, --frame) share: reading numbers and
-// projects from the command line, and naming things in one-line errors.
+// What the headless commands (--make, --frame, --macro) share: reading
+// numbers and projects from the command line, and naming things in one-line
+// errors; and the --macro command itself.
 
 #include <string>
+#include <vector>
 
 namespace vellum {
 
@@ -28,5 +30,26 @@ std::string WhyCannotWriteBeside(const std::string& path);
 // project file or a media file the loaded project reads.
 bool OutputSparesTheInputs(const Clip& root, const std::string& project_path,
                            const std::string& output, std::string* error);
+
+// `vellum --macro FILE.vlm [ARGS...] [--project P.vpr]`.
+struct MacroRequest {
+    std::string file;
+    std::string arguments; // ARGS joined with single spaces
+    std::string project;   // empty: none
+};
+
+// Reads the arguments after "--macro": the file first, then its arguments,
+// with "--project P.vpr" allowed once anywhere among them. False, with a
+// one-line reason, when the file or the project's name is missing or the
+// project is given twice.
+bool ParseMacroArguments(const std::vector<std::string>& arguments, MacroRequest* request,
+                         std::string* error);
+
+// Runs the macro against a fresh workspace (the project loaded first when
+// one is given); questions go to the current desktop. Prints the result
+// text and a line break on stdout. The exit code: 0 when the run
+// succeeded, 1 when it failed or the file is no macro (one line on stderr),
+// 2 for a mistake in the options.
+int RunMacroCommand(const std::vector<std::string>& arguments);
 
 } // namespace vellum

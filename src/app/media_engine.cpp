@@ -7,9 +7,11 @@
 #include "plugin/plugin_effect.h"
 #include "media/picture_loader.h"
 #include "platform/desktop.h"
+#include "platform/internet_session.h"
 #include "platform/main_window.h"
 #include "platform/string_table.h"
 #include "platform/paths.h"
+#include "vellum/version.h"
 
 extern const unsigned char kSplashPicture1[];
 extern const std::size_t kSplashPicture1_size;
@@ -69,6 +71,9 @@ MediaEngine::MediaEngine(AppFrame* frame, MainWindow* window, bool display_avail
     ShowStartupStatus(kIdsInitTransform);
     ShowStartupStatus(kIdsSearchEncoder);
     ShowStartupStatus(kIdsInitInternet);
+    // The session opens its connection with the first download.
+    internet_ = std::make_unique<InternetSession>(kProductCaption);
+    SetCurrentInternetSession(internet_.get());
     plugins_.LoadPlugins(ProgramFolder());
     InstallPluginEffectMakers(&plugins_);
     ShowStartupStatus(kIdsInitSurfaces);
@@ -80,6 +85,8 @@ MediaEngine::~MediaEngine() {
     // Plug-in objects go before anything they could have been handed.
     InstallPluginEffectMakers(nullptr);
     plugins_.UnloadPlugins();
+    if (internet_ && CurrentInternetSession() == internet_.get())
+        SetCurrentInternetSession(nullptr);
 }
 
 void MediaEngine::ShowStartupStatus(int id) {

@@ -10,6 +10,7 @@
 #include "item/item.h"
 #include "plugin/plugin_loader.h"
 #include "media/picture_table.h"
+#include "platform/internet_session.h"
 #include "platform/surface.h"
 
 namespace vellum {
@@ -45,6 +46,10 @@ public:
     PluginLists& plugins() { return plugins_; }
     const PluginLists& plugins() const { return plugins_; }
 
+    // The program's downloads (also installed as the current session while
+    // the engine lives); none when the display did not come up.
+    InternetSession* internet() const { return internet_.get(); }
+
     // Status texts shown during start-up, in order (kept for the caption line).
     const std::vector<int>& startup_statuses() const { return startup_statuses_; }
 
@@ -59,6 +64,7 @@ private:
     PictureTable pictures_;
     std::vector<Surface*> work_surfaces_;
     std::vector<int> startup_statuses_;
+    std::unique_ptr<InternetSession> internet_;
 };
 
 } // namespace vellum

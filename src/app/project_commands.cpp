@@ -3,6 +3,7 @@
 #include <cstdio>
 #include <cstdlib>
 
+#include "app/internet_commands.h"
 #include "app/workspace.h"
 #include "project/clip.h"
 #include "platform/desktop.h"
@@ -221,6 +222,8 @@ bool RunProjectCommand(Clip& root, MainWindow*, int command_id) {
         return SaveProjectAs(root);
     case kCmdRevertToSaved:
         return RevertToSaved(root);
+    case kCmdOpenProjectUrl:
+        return OpenProjectUrl(root);
     default:
         return false;
     }

@@ -6,6 +6,7 @@
 
 #include "project/clip.h"
 #include "platform/desktop.h"
+#include "platform/internet_session.h"
 #include "platform/paths.h"
 #include "platform/string_table.h"
 #include "platform/surface.h"
@@ -99,10 +100,14 @@ bool IsInternetLocation(std::string_view path) {
 }
 
 bool OpenMedia(Clip& clip, const std::string& stored_path) {
-    // Fetching from the Internet arrives with the Internet services.
-    if (IsInternetLocation(stored_path))
-        return false;
     std::string path = stored_path;
+    if (IsInternetLocation(stored_path)) {
+        // The downloaded file is opened instead; without a session or when
+        // the download fails there is nothing to open.
+        path = DownloadMediaUrl(stored_path);
+        if (path.empty())
+            return false;
+    }
     const std::string* project_folder = ProjectFolderScope::current();
     if (!path.empty() && path[0] != '/' && project_folder && !project_folder->empty())
         path = *project_folder + (project_folder->back() == '/' ? "" : "/") + path;

@@ -235,8 +235,8 @@ TEST(ProgramBinary, VersionAndHelp) {
     EXPECT_STREQ(buffer, "Vellum V2.28\n");
 }
 
-// An option the program does not know is named as unknown; one it knows but
-// does not have yet says so. Both point at the help.
+// An option the program does not know is named as unknown and points at the
+// help.
 TEST(ProgramBinary, UnknownOptionsAreCalledUnknown) {
     const struct {
         const char* arguments;
@@ -244,7 +244,6 @@ TEST(ProgramBinary, UnknownOptionsAreCalledUnknown) {
     } cases[] = {
         {"--bogus", "vellum: unknown option '--bogus' (see vellum --help)\n"},
         {"--Make x.vpr", "vellum: unknown option '--Make' (see vellum --help)\n"},
-        {"--macro m.vlm", "vellum: --macro is not available in this build (see vellum --help)\n"},
     };
     for (const auto& c : cases) {
         const testing_support::ProgramRun run = testing_support::RunProgram(c.arguments);

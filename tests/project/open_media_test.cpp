@@ -2,7 +2,11 @@
 
 #include <gtest/gtest.h>
 
+#include "../platform/http_test_server.h"
+#include "../platform/scratch_folder.h"
 #include "project/clip.h"
+#include "platform/internet_session.h"
+#include "platform/paths.h"
 #include "platform/scripted_desktop.h"
 #include "platform/surface.h"
 #include "project/workspace_settings.h"
@@ -61,6 +65,27 @@ TEST_F(OpenMediaTest, FailuresLeaveTheClipEmpty) {
     EXPECT_EQ(HeaderText(clip_.header().media_path), "");
     EXPECT_EQ(clip_.variables().count(), 0);
     EXPECT_FALSE(OpenMedia(clip_, "http://example.org/film.avi"));
+    EXPECT_TRUE(desktop_.questions().empty());
+}
+
+// A media address is downloaded into the private temporary folder and the
+// download is opened; a failed download opens nothing and asks nothing.
+TEST_F(OpenMediaTest, AddressesAreDownloadedFirst) {
+    test::ScratchFolder tmp{"openmedia-tmp"};
+    testing_support::ScopedEnv tmpdir("TMPDIR", tmp.path());
+    testing_support::HttpTestServer server;
+    server.SetBody("/media/film.avi", "any bytes: the fake reader opens every .avi");
+    InternetSession session("Vellum V2.28");
+    SetCurrentInternetSession(&session);
+    ASSERT_TRUE(OpenMedia(clip_, server.address() + "/media/film.avi"));
+    EXPECT_EQ(HeaderText(clip_.header().media_path), UserTempFolder() + "film.avi");
+    EXPECT_EQ(HeaderText(clip_.header().name), "film.avi");
+
+    Clip other{nullptr};
+    EXPECT_FALSE(OpenMedia(other, server.address() + "/media/missing.avi"));
+    EXPECT_FALSE(OpenMedia(other, server.address() + "/media/"));
+    SetCurrentInternetSession(nullptr);
+    EXPECT_EQ(other.media(), nullptr);
     EXPECT_TRUE(desktop_.questions().empty());
 }
 
