@@ -5,6 +5,7 @@
 #include <cstdio>
 #include <filesystem>
 #include <system_error>
+#include <unistd.h>
 
 #include "platform/desktop.h"
 #include "platform/paths.h"
@@ -174,6 +175,7 @@ InfoBrowser::InfoBrowser(PreferenceStore* store)
     back_.SetID(kIdsBack);
     home_.set_parent(this);
     back_.set_parent(this);
+    RefreshEntry(false);
 }
 
 InfoBrowser::~InfoBrowser() = default;
@@ -313,8 +315,10 @@ void InfoBrowser::StartFetch(const std::string& name) {
     const std::string temp = UserTempFolder();
     if (temp.empty())
         return;
+    // Named by process and count: two running programs of one user share the folder.
     static unsigned serial = 0;
-    const std::string part = temp + "page-" + std::to_string(++serial) + ".part";
+    const std::string part = temp + "page-" + std::to_string(::getpid()) + "-" +
+                             std::to_string(++serial) + ".part";
     const std::string url = site_ + "/vellum/member/" + name;
     fetching_.insert(name);
     std::weak_ptr<InfoBrowser*> weak = alive_;
@@ -758,12 +762,21 @@ int InfoBrowser::Paint(Canvas* canvas, const PaintArgs&) {
                     w.link_font() ? link_color : text_color);
     }
 
-    // The scroll bar.
+    // The scroll bar, in a colour halfway between the text and its ground;
+    // the thumb only when there is something to scroll.
     if (!track_rect_.empty()) {
-        canvas->FrameRect(track_rect_, text_color);
-        const Rect thumb = ThumbRect();
-        canvas->FillRect(Clean({thumb.left + 2, thumb.top + 2, thumb.right - 2, thumb.bottom - 2}),
-                         text_color);
+        ColorRef ground = s.BackgroundFor(kSkinHelpBackground);
+        if (ground == kNoColor)
+            ground = 0xFFFFFF;
+        const ColorRef dim = MakeColorRef((ColorRefRed(text_color) + ColorRefRed(ground)) / 2,
+                                          (ColorRefGreen(text_color) + ColorRefGreen(ground)) / 2,
+                                          (ColorRefBlue(text_color) + ColorRefBlue(ground)) / 2);
+        canvas->FrameRect(track_rect_, dim);
+        if (MaxScroll() > 0) {
+            const Rect thumb = ThumbRect();
+            canvas->FillRect(Clean({thumb.left + 2, thumb.top + 2, thumb.right - 2, thumb.bottom - 2}),
+                             dim);
+        }
     }
     return 1;
 }
