@@ -18,6 +18,7 @@
 #include "platform/surface.h"
 #include "prefs/preferences.h"
 #include "ui/status_line.h"
+#include "variables/variable.h"
 
 namespace vellum {
 namespace {
@@ -215,6 +216,11 @@ TEST_F(InfoBrowserTest, TopicsReadTheirLanguageFile) {
     EXPECT_EQ(browser_->page_text(), "Mine");
     EXPECT_FALSE(browser_->ShowTopic(0));
     EXPECT_FALSE(browser_->ShowTopic(1024));
+    // German texts live in their own folder.
+    Preferences().set_language(7);
+    browser_->ShowTopic(104);
+    EXPECT_EQ(browser_->history().front().name, "7/h0000104.txt");
+    Preferences().set_language(9);
     std::string result;
     EXPECT_FALSE(browser_->MacroCommand("#12x", &result));
 }
@@ -478,6 +484,24 @@ TEST_F(InfoBrowserTest, TopicListsAndTheVariableBlock) {
     // Another topic has no block.
     for (const PaneLine& line : browser_->lines())
         EXPECT_NE(line.text, "Variable Information");
+}
+
+TEST(DescribeVariable, ValueBoundsAndKeyFrameTimes) {
+    Variable v(VariableDesc{"IDS_SRC_L", 45, -1.0, 2.0, 0.5});
+    FocusVariable none = DescribeVariable(v, 0);
+    EXPECT_EQ(none.id, 45);
+    EXPECT_DOUBLE_EQ(none.value, 0.5);
+    EXPECT_EQ(none.key_count, 0);
+    ASSERT_TRUE(v.set_key(2500, 1.0));
+    ASSERT_TRUE(v.set_key(500, 0.0));
+    const FocusVariable f = DescribeVariable(v, 1500);
+    EXPECT_DOUBLE_EQ(f.minimum, -1.0);
+    EXPECT_DOUBLE_EQ(f.maximum, 2.0);
+    EXPECT_DOUBLE_EQ(f.default_value, 0.5);
+    EXPECT_DOUBLE_EQ(f.value, 0.5);
+    EXPECT_EQ(f.key_count, 2);
+    EXPECT_EQ(f.lowest_ms, 500);
+    EXPECT_EQ(f.highest_ms, 2500);
 }
 
 TEST_F(InfoBrowserTest, ThumbDragScrollsLinearlyAndCloseBoxTellsTheOwner) {
