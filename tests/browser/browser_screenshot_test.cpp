@@ -11,6 +11,8 @@
 
 #include <cstdlib>
 #include <filesystem>
+#include <fstream>
+#include <unistd.h>
 #include <memory>
 
 #include "../platform/qt_test_application.h"
@@ -141,6 +143,37 @@ TEST_F(BrowserScreenshot, StartPage) {
     }
     EXPECT_GT(link_pixels, 200);
     EXPECT_GT(text_pixels, 200);
+}
+
+TEST_F(BrowserScreenshot, LongPageScrolledHalfway) {
+    // The help texts of every topic shipped, one page: long enough to scroll.
+    std::string page = "<vlh>";
+    for (const auto& entry : fs::directory_iterator(std::string(VELLUM_DATA) + "/9")) {
+        const std::string name = entry.path().filename().string();
+        if (name.size() != 12 || name[0] != 'h')
+            continue;
+        page += " <H=#" + std::to_string(std::stoi(name.substr(1, 7))) + "=" +
+                std::to_string(std::stoi(name.substr(1, 7))) + "> ";
+        std::ifstream in(entry.path());
+        std::string word;
+        while (in >> word)
+            page += word + " ";
+        page += "<br> <br>";
+    }
+    const fs::path dir = fs::temp_directory_path() / ("vellum-shot-" + std::to_string(::getpid()));
+    fs::create_directories(dir);
+    std::ofstream(dir / "all.vlh") << page;
+    browser_.set_page_folders({dir.string() + "/", std::string(VELLUM_DATA) + "/"});
+    browser_.ShowPage("all.vlh");
+    ASSERT_GT(browser_.MaxScroll(), 0);
+    browser_.ScrollTo(browser_.MaxScroll() / 2);
+    Shoot("browser-scrolled.png");
+    EXPECT_EQ(Count({0, 0, 440, 520}, 0xFF00FF), 0);
+    // Nothing is drawn over the title bar by the scrolled words.
+    const ColorRef bar = Preferences().BackgroundFor(kBrowserTitleSkin);
+    const Rect title = browser_.title_rect();
+    EXPECT_GT(Count({title.left, title.top, title.left + 4, title.bottom}, bar), 4 * (title.height() - 2));
+    fs::remove_all(dir);
 }
 
 } // namespace
