@@ -107,12 +107,24 @@ std::string EscapeHtml(std::string_view text) {
     out.reserve(text.size());
     for (char c : text) {
         switch (c) {
-        case '&': out += "&amp;"; break;
-        case '<': out += "&lt;"; break;
-        case '>': out += "&gt;"; break;
-        case '"': out += "&quot;"; break;
-        case '\'': out += "&#39;"; break;
-        default: out += c; break;
+        case '&':
+            out += "&amp;";
+            break;
+        case '<':
+            out += "&lt;";
+            break;
+        case '>':
+            out += "&gt;";
+            break;
+        case '"':
+            out += "&quot;";
+            break;
+        case '\'':
+            out += "&#39;";
+            break;
+        default:
+            out += c;
+            break;
         }
     }
     return out;
@@ -180,12 +192,19 @@ InfoBrowser::InfoBrowser(PreferenceStore* store)
 
 InfoBrowser::~InfoBrowser() = default;
 
-PreferenceStore& InfoBrowser::store() const { return *store_; }
-const std::string& InfoBrowser::Text(int id) const { return store_->Text(id); }
-Desktop& InfoBrowser::desktop() const { return desktop_ ? *desktop_ : CurrentDesktop(); }
+PreferenceStore& InfoBrowser::store() const {
+    return *store_;
+}
+const std::string& InfoBrowser::Text(int id) const {
+    return store_->Text(id);
+}
+Desktop& InfoBrowser::desktop() const {
+    return desktop_ ? *desktop_ : CurrentDesktop();
+}
 
 bool InfoBrowser::HelpEditing() const {
-    return store().OutputFlag(kIdsInfoBrowserHelpMode) || store().LayoutFlag(kIdsShopEditHelpButton);
+    return store().OutputFlag(kIdsInfoBrowserHelpMode) ||
+           store().LayoutFlag(kIdsShopEditHelpButton);
 }
 
 // --- Navigation ---------------------------------------------------------------------
@@ -211,7 +230,8 @@ bool InfoBrowser::ShowPage(const std::string& name) {
     // A file inside a page folder keeps its page name, so that links and
     // EditPage treat it like any other page.
     for (const std::string& folder : {folders_.user, folders_.program}) {
-        if (!folder.empty() && path.size() > folder.size() && path.compare(0, folder.size(), folder) == 0 &&
+        if (!folder.empty() && path.size() > folder.size() &&
+            path.compare(0, folder.size(), folder) == 0 &&
             IsConfinedPageName(path.substr(folder.size()))) {
             Navigate(0, path.substr(folder.size()));
             return true;
@@ -230,11 +250,13 @@ bool InfoBrowser::Back() {
     return true;
 }
 
-void InfoBrowser::Refresh() { RefreshEntry(true); }
+void InfoBrowser::Refresh() {
+    RefreshEntry(true);
+}
 
 void InfoBrowser::Navigate(int topic, std::string name, bool chosen) {
-    if (!history_.empty() && history_.front().topic == topic &&
-        history_.front().chosen == chosen && EqualsNoCase(history_.front().name, name)) {
+    if (!history_.empty() && history_.front().topic == topic && history_.front().chosen == chosen &&
+        EqualsNoCase(history_.front().name, name)) {
         RefreshEntry(true);
         return;
     }
@@ -251,7 +273,8 @@ void InfoBrowser::RefreshEntry(bool allow_fetch) {
     if (!history_.empty()) {
         const HistoryEntry& entry = history_.front();
         title_id_ = entry.topic ? entry.topic : kBrowserTitleSkin;
-        page_text_ = entry.topic == kStartPageTopic ? StartPageText() : LoadPage(entry, allow_fetch);
+        page_text_ =
+            entry.topic == kStartPageTopic ? StartPageText() : LoadPage(entry, allow_fetch);
         if (AllSpace(page_text_))
             page_text_ = Text(kIdsFileNotFound);
     } else {
@@ -317,8 +340,8 @@ void InfoBrowser::StartFetch(const std::string& name) {
         return;
     // Named by process and count: two running programs of one user share the folder.
     static unsigned serial = 0;
-    const std::string part = temp + "page-" + std::to_string(::getpid()) + "-" +
-                             std::to_string(++serial) + ".part";
+    const std::string part =
+        temp + "page-" + std::to_string(::getpid()) + "-" + std::to_string(++serial) + ".part";
     const std::string url = site_ + "/vellum/member/" + name;
     fetching_.insert(name);
     std::weak_ptr<InfoBrowser*> weak = alive_;
@@ -412,7 +435,9 @@ void InfoBrowser::SetFocusVariable(std::optional<FocusVariable> variable) {
     LayoutPage();
 }
 
-int InfoBrowser::ShowHelp(int topic_id) { return ShowTopic(topic_id) ? topic_id : 0; }
+int InfoBrowser::ShowHelp(int topic_id) {
+    return ShowTopic(topic_id) ? topic_id : 0;
+}
 
 bool InfoBrowser::MacroCommand(std::string_view verb, std::string* result) {
     if (result)
@@ -502,8 +527,7 @@ bool InfoBrowser::OpenMailLink(std::string_view target) {
 
 // --- Layout --------------------------------------------------------------------------
 
-void InfoBrowser::Measure(std::string_view text, const Font& font, int* width,
-                          int* height) const {
+void InfoBrowser::Measure(std::string_view text, const Font& font, int* width, int* height) const {
     const TextExtent e = MeasureText(font, std::string(text));
     *width = e.width;
     *height = e.height > 0 ? e.height : font.pixel_height;
@@ -559,17 +583,29 @@ void InfoBrowser::BuildLines() {
         const FocusVariable& v = *focus_;
         lines_.push_back({PaneLine::Kind::Heading, Text(kIdsVariableInformation), 0, {}});
         lines_.push_back({PaneLine::Kind::Info, Format("%s = %01.3f", v.name, v.value), v.id, {}});
-        lines_.push_back({PaneLine::Kind::Info, Format("%s = %01.3f", Text(kIdsMinimum), v.minimum), 0, {}});
-        lines_.push_back({PaneLine::Kind::Info, Format("%s = %01.3f", Text(kIdsMaximum), v.maximum), 0, {}});
-        lines_.push_back({PaneLine::Kind::Info, Format("%s = %01.3f", Text(kIdsDefault), v.default_value), 0, {}});
+        lines_.push_back(
+            {PaneLine::Kind::Info, Format("%s = %01.3f", Text(kIdsMinimum), v.minimum), 0, {}});
+        lines_.push_back(
+            {PaneLine::Kind::Info, Format("%s = %01.3f", Text(kIdsMaximum), v.maximum), 0, {}});
+        lines_.push_back({PaneLine::Kind::Info,
+                          Format("%s = %01.3f", Text(kIdsDefault), v.default_value),
+                          0,
+                          {}});
         char count[1200];
-        std::snprintf(count, sizeof count, "%s = %01d", Text(kIdsCurrentCount).c_str(), v.key_count);
+        std::snprintf(count, sizeof count, "%s = %01d", Text(kIdsCurrentCount).c_str(),
+                      v.key_count);
         lines_.push_back({PaneLine::Kind::Info, count, 0, {}});
         if (v.key_count > 0) {
-            lines_.push_back({PaneLine::Kind::Info,
-                              Format("%s = %01.3f", Text(kIdsLowestEntryTime), v.lowest_ms / 1000.0), 0, {}});
-            lines_.push_back({PaneLine::Kind::Info,
-                              Format("%s = %01.3f", Text(kIdsHighestEntryTime), v.highest_ms / 1000.0), 0, {}});
+            lines_.push_back(
+                {PaneLine::Kind::Info,
+                 Format("%s = %01.3f", Text(kIdsLowestEntryTime), v.lowest_ms / 1000.0),
+                 0,
+                 {}});
+            lines_.push_back(
+                {PaneLine::Kind::Info,
+                 Format("%s = %01.3f", Text(kIdsHighestEntryTime), v.highest_ms / 1000.0),
+                 0,
+                 {}});
         }
     }
     auto list = [&](const std::map<int, std::vector<int>>& table, int heading) {
@@ -579,7 +615,8 @@ void InfoBrowser::BuildLines() {
         lines_.push_back({PaneLine::Kind::Heading, Text(heading), 0, {}});
         for (int t : it->second) {
             const std::string& text = Text(t);
-            lines_.push_back({PaneLine::Kind::Topic, text.empty() ? "#" + std::to_string(t) : text, t, {}});
+            lines_.push_back(
+                {PaneLine::Kind::Topic, text.empty() ? "#" + std::to_string(t) : text, t, {}});
         }
     };
     list(sub_topics_, kIdsSubTopics);
@@ -588,10 +625,14 @@ void InfoBrowser::BuildLines() {
 
 const Font& InfoBrowser::LineFont(const PaneLine& line) const {
     switch (line.kind) {
-    case PaneLine::Kind::Title: return link_font_;
-    case PaneLine::Kind::Heading: return italic_font_;
-    case PaneLine::Kind::Topic: return underline_font_;
-    case PaneLine::Kind::Info: break;
+    case PaneLine::Kind::Title:
+        return link_font_;
+    case PaneLine::Kind::Heading:
+        return italic_font_;
+    case PaneLine::Kind::Topic:
+        return underline_font_;
+    case PaneLine::Kind::Info:
+        break;
     }
     return text_font_;
 }
@@ -601,7 +642,8 @@ void InfoBrowser::LayoutPage() {
     int y = 0;
     PaneLine::Kind last = PaneLine::Kind::Title;
     for (PaneLine& line : lines_) {
-        if (line.kind == PaneLine::Kind::Heading || (last == PaneLine::Kind::Title && &line != &lines_.front()))
+        if (line.kind == PaneLine::Kind::Heading ||
+            (last == PaneLine::Kind::Title && &line != &lines_.front()))
             y += kBlockGap;
         int w = 0;
         int h = 0;
@@ -611,9 +653,10 @@ void InfoBrowser::LayoutPage() {
         last = line.kind;
     }
     y += kBlockGap;
-    total_height_ = LayoutWords(words_, width, y, [this](std::string_view text, bool link, int* w, int* h) {
-        Measure(text, link ? link_font_ : text_font_, w, h);
-    });
+    total_height_ =
+        LayoutWords(words_, width, y, [this](std::string_view text, bool link, int* w, int* h) {
+            Measure(text, link ? link_font_ : text_font_, w, h);
+        });
     total_height_ = std::max(total_height_, y);
     ScrollTo(scroll_);
 }
@@ -622,7 +665,9 @@ int InfoBrowser::MaxScroll() const {
     return std::max(0, total_height_ - content_rect_.height());
 }
 
-void InfoBrowser::ScrollTo(int offset) { scroll_ = std::clamp(offset, 0, MaxScroll()); }
+void InfoBrowser::ScrollTo(int offset) {
+    scroll_ = std::clamp(offset, 0, MaxScroll());
+}
 
 Rect InfoBrowser::ThumbRect() const {
     const Rect& t = track_rect_;
@@ -634,15 +679,19 @@ Rect InfoBrowser::ThumbRect() const {
     int thumb = static_cast<int>(int64_t{t.height()} * visible / total_height_);
     thumb = std::clamp(thumb, std::min(kMinThumb, t.height()), t.height());
     const int max = MaxScroll();
-    const int top = t.top + (max > 0 ? static_cast<int>(int64_t{t.height() - thumb} * scroll_ / max) : 0);
+    const int top =
+        t.top + (max > 0 ? static_cast<int>(int64_t{t.height() - thumb} * scroll_ / max) : 0);
     return {t.left, top, t.right, top + thumb};
 }
 
 Rect InfoBrowser::ScreenRect(const Rect& page) const {
     const int64_t dx = content_rect_.left;
     const int64_t dy = int64_t{content_rect_.top} - scroll_;
-    auto clamp = [](int64_t v) { return static_cast<int>(std::clamp<int64_t>(v, INT32_MIN, INT32_MAX)); };
-    return {clamp(page.left + dx), clamp(page.top + dy), clamp(page.right + dx), clamp(page.bottom + dy)};
+    auto clamp = [](int64_t v) {
+        return static_cast<int>(std::clamp<int64_t>(v, INT32_MIN, INT32_MAX));
+    };
+    return {clamp(page.left + dx), clamp(page.top + dy), clamp(page.right + dx),
+            clamp(page.bottom + dy)};
 }
 
 std::string InfoBrowser::TitleBarText() const {
@@ -724,8 +773,9 @@ int InfoBrowser::Paint(Canvas* canvas, const PaintArgs&) {
     title_style.color = title_color;
     Font title_font;
     title_font.weight = 700;
-    canvas->DrawText(title, Clean({title_rect_.left + kMargin, title_rect_.top, title_right - kMargin,
-                                   title_rect_.bottom}),
+    canvas->DrawText(title,
+                     Clean({title_rect_.left + kMargin, title_rect_.top, title_right - kMargin,
+                            title_rect_.bottom}),
                      kTextSingleLine | kTextVCenter | kTextLeft | kTextEndEllipsis, title_font,
                      title_style);
     home_.DrawContents(canvas);
@@ -734,8 +784,10 @@ int InfoBrowser::Paint(Canvas* canvas, const PaintArgs&) {
         const Rect& c = close_rect_;
         canvas->FrameRect(c, title_color);
         const int inset = 5;
-        canvas->DrawLine(c.left + inset, c.top + inset, c.right - inset, c.bottom - inset, title_color, 2);
-        canvas->DrawLine(c.right - inset, c.top + inset, c.left + inset, c.bottom - inset, title_color, 2);
+        canvas->DrawLine(c.left + inset, c.top + inset, c.right - inset, c.bottom - inset,
+                         title_color, 2);
+        canvas->DrawLine(c.right - inset, c.top + inset, c.left + inset, c.bottom - inset,
+                         title_color, 2);
     }
 
     // The pane's lines and the page's words.
@@ -774,8 +826,8 @@ int InfoBrowser::Paint(Canvas* canvas, const PaintArgs&) {
         canvas->FrameRect(track_rect_, dim);
         if (MaxScroll() > 0) {
             const Rect thumb = ThumbRect();
-            canvas->FillRect(Clean({thumb.left + 2, thumb.top + 2, thumb.right - 2, thumb.bottom - 2}),
-                             dim);
+            canvas->FillRect(
+                Clean({thumb.left + 2, thumb.top + 2, thumb.right - 2, thumb.bottom - 2}), dim);
         }
     }
     return 1;
@@ -853,13 +905,26 @@ ResultFlags InfoBrowser::ItemMessage(MainWindow* window, uint32_t message, int x
         const int line = std::max(text_font_.pixel_height, 1);
         const int page = std::max(content_rect_.height() - line, line);
         switch (static_cast<int>(wparam)) {
-        case kVkUp: ScrollTo(scroll_ - line); return kResultHandled;
-        case kVkDown: ScrollTo(scroll_ + line); return kResultHandled;
-        case kVkPrior: ScrollTo(scroll_ - page); return kResultHandled;
-        case kVkNext: ScrollTo(scroll_ + page); return kResultHandled;
-        case kVkHome: ScrollTo(0); return kResultHandled;
-        case kVkEnd: ScrollTo(MaxScroll()); return kResultHandled;
-        default: break;
+        case kVkUp:
+            ScrollTo(scroll_ - line);
+            return kResultHandled;
+        case kVkDown:
+            ScrollTo(scroll_ + line);
+            return kResultHandled;
+        case kVkPrior:
+            ScrollTo(scroll_ - page);
+            return kResultHandled;
+        case kVkNext:
+            ScrollTo(scroll_ + page);
+            return kResultHandled;
+        case kVkHome:
+            ScrollTo(0);
+            return kResultHandled;
+        case kVkEnd:
+            ScrollTo(MaxScroll());
+            return kResultHandled;
+        default:
+            break;
         }
     }
     return UIControl::ItemMessage(window, message, x, y, wparam);

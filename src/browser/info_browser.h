@@ -52,8 +52,8 @@ inline constexpr int kMaxTopic = 1023;
 inline constexpr char kDefaultSiteAddress[] = "https://vellum.invalid";
 
 struct HistoryEntry {
-    int topic = 0;     // 0: a page given by name
-    std::string name;  // the page name ("9/h0000104.txt" for topic 104)
+    int topic = 0;       // 0: a page given by name
+    std::string name;    // the page name ("9/h0000104.txt" for topic 104)
     bool chosen = false; // a file the user chose in the open dialog (a path)
 };
 
@@ -66,7 +66,7 @@ struct FocusVariable {
     double maximum = 0.0;
     double default_value = 0.0;
     int key_count = 0;
-    int lowest_ms = 0;  // key frame times, when key_count > 0
+    int lowest_ms = 0; // key frame times, when key_count > 0
     int highest_ms = 0;
 };
 

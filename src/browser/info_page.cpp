@@ -7,7 +7,9 @@ namespace vellum {
 
 namespace {
 
-char Lower(char c) { return (c >= 'A' && c <= 'Z') ? static_cast<char>(c + 32) : c; }
+char Lower(char c) {
+    return (c >= 'A' && c <= 'Z') ? static_cast<char>(c + 32) : c;
+}
 
 bool StartsNoCase(std::string_view text, std::string_view prefix) {
     if (text.size() < prefix.size())
@@ -96,8 +98,7 @@ PageWord ClassifyWord(std::string_view word) {
         // The closing ">" is the word's last character; the body lies between.
         const std::string_view body = word.substr(3, word.size() - 4);
         std::size_t end = 0;
-        while (end < body.size() && !IsPageSpace(body[end]) && body[end] != '=' &&
-               body[end] != '>')
+        while (end < body.size() && !IsPageSpace(body[end]) && body[end] != '=' && body[end] != '>')
             ++end;
         w.text = body.substr(0, end);
         if (end < body.size() && body[end] == '=') {

@@ -64,8 +64,8 @@ struct PageWord {
     bool link_font() const { return has_target; }
     // Reacts to a click: links and macro links with a target.
     bool clickable() const {
-        return has_target && (kind == WordKind::Link || kind == WordKind::Link2 ||
-                              kind == WordKind::Macro);
+        return has_target &&
+               (kind == WordKind::Link || kind == WordKind::Link2 || kind == WordKind::Macro);
     }
 };
 
@@ -103,8 +103,8 @@ PageProblem CheckPage(PageKind kind, std::string_view text, bool readable);
 
 // Width and line height of a text in the text font (link_font false) or the
 // link font.
-using MeasureFn = std::function<void(std::string_view text, bool link_font, int* width,
-                                     int* height)>;
+using MeasureFn =
+    std::function<void(std::string_view text, bool link_font, int* width, int* height)>;
 
 // Places the words in lines of at most `width` pixels starting at (0, top):
 // each word is its text plus one space wide; "<br>" starts a new line; a

@@ -15,7 +15,9 @@ std::string UserPageFolder() {
     return data.empty() ? std::string() : data + "/Vellum/pages/";
 }
 
-PageFolders DefaultPageFolders() { return {UserPageFolder(), ProgramFolder()}; }
+PageFolders DefaultPageFolders() {
+    return {UserPageFolder(), ProgramFolder()};
+}
 
 bool IsConfinedPageName(std::string_view name) {
     if (name.empty() || name.find('\0') != std::string_view::npos)

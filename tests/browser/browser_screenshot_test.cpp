@@ -12,8 +12,8 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
-#include <unistd.h>
 #include <memory>
+#include <unistd.h>
 
 #include "../platform/qt_test_application.h"
 #include "browser/info_browser.h"
@@ -37,7 +37,9 @@ std::map<int, std::unique_ptr<Surface>>& Pictures() {
     return pictures;
 }
 
-MediaEngine* FakeEngine() { return reinterpret_cast<MediaEngine*>(&Pictures()); }
+MediaEngine* FakeEngine() {
+    return reinterpret_cast<MediaEngine*>(&Pictures());
+}
 
 class BrowserScreenshot : public ::testing::Test {
 protected:
@@ -80,8 +82,9 @@ protected:
             ASSERT_EQ(browser_.Paint(&canvas, {}), 1);
         }
         const char* env = std::getenv("VELLUM_SCREENSHOT_DIR");
-        const fs::path dir = env && *env ? fs::path(env)
-                                         : fs::path(VELLUM_PROGRAM).parent_path() / "tests" / "screenshots";
+        const fs::path dir = env && *env
+                                 ? fs::path(env)
+                                 : fs::path(VELLUM_PROGRAM).parent_path() / "tests" / "screenshots";
         fs::create_directories(dir);
         std::string error;
         EXPECT_TRUE(SavePicture(*surface_, (dir / name).string(), &error)) << error;
@@ -172,7 +175,8 @@ TEST_F(BrowserScreenshot, LongPageScrolledHalfway) {
     // Nothing is drawn over the title bar by the scrolled words.
     const ColorRef bar = Preferences().BackgroundFor(kBrowserTitleSkin);
     const Rect title = browser_.title_rect();
-    EXPECT_GT(Count({title.left, title.top, title.left + 4, title.bottom}, bar), 4 * (title.height() - 2));
+    EXPECT_GT(Count({title.left, title.top, title.left + 4, title.bottom}, bar),
+              4 * (title.height() - 2));
     fs::remove_all(dir);
 }
 

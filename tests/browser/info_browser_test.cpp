@@ -151,7 +151,9 @@ struct ReplacementCase {
     int shown;        // string id of the replacement, 0 for the page itself
 };
 
-void PrintTo(const ReplacementCase& c, std::ostream* os) { *os << c.name; }
+void PrintTo(const ReplacementCase& c, std::ostream* os) {
+    *os << c.name;
+}
 
 class ReplacementTest : public InfoBrowserTest,
                         public ::testing::WithParamInterface<ReplacementCase> {};
@@ -167,16 +169,16 @@ TEST_P(ReplacementTest, ShowsTheRightText) {
         EXPECT_EQ(browser_->page_text(), c.text);
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Pages, ReplacementTest,
-    ::testing::Values(ReplacementCase{"html.vlh", "<html><body>x</body>", 322},
-                      ReplacementCase{"missing.vlh", nullptr, 322},
-                      ReplacementCase{"9/h0000999.txt", nullptr, 322},
-                      ReplacementCase{"blank.txt", " \n\t", 324},
-                      ReplacementCase{"empty.page", "", 324},
-                      ReplacementCase{"missing.page", nullptr, 324},
-                      ReplacementCase{"garbage.page", "\x01\x02\xff<H=\x80=>", 0},
-                      ReplacementCase{"ok.vlh", "<vlh> fine", 0}));
+INSTANTIATE_TEST_SUITE_P(Pages, ReplacementTest,
+                         ::testing::Values(ReplacementCase{"html.vlh", "<html><body>x</body>", 322},
+                                           ReplacementCase{"missing.vlh", nullptr, 322},
+                                           ReplacementCase{"9/h0000999.txt", nullptr, 322},
+                                           ReplacementCase{"blank.txt", " \n\t", 324},
+                                           ReplacementCase{"empty.page", "", 324},
+                                           ReplacementCase{"missing.page", nullptr, 324},
+                                           ReplacementCase{"garbage.page", "\x01\x02\xff<H=\x80=>",
+                                                           0},
+                                           ReplacementCase{"ok.vlh", "<vlh> fine", 0}));
 
 TEST_F(InfoBrowserTest, NamesOutsideTheFoldersAreRefused) {
     Write(dir_.string() + "/", "secret.txt", "secret");
@@ -291,8 +293,8 @@ TEST_F(InfoBrowserTest, StartPageIsTheProgramsOwnAndItsLinksWork) {
     fs::remove(program() + "9/start.vlh");
     Preferences().SetText(481, "Members area");
     browser_->ShowTopic(kStartPageTopic);
-    EXPECT_EQ(Drawn(), (std::vector<std::string>{"Which", "of", "the", "following", "would",
-                                                 "you", "like", "to", "do?", "Members", "area"}));
+    EXPECT_EQ(Drawn(), (std::vector<std::string>{"Which", "of", "the", "following", "would", "you",
+                                                 "like", "to", "do?", "Members", "area"}));
     bool linked = false;
     for (const PageWord& w : browser_->words())
         if (w.text == "Members")
@@ -551,13 +553,15 @@ TEST_F(InfoBrowserTest, HostilePagesLayOutAndPaint) {
     ASSERT_TRUE(surface);
     const std::vector<std::pair<std::string, std::string>> pages = {
         {"big.page", std::string(10 << 20, 'x')},
-        {"words.page", [] {
+        {"words.page",
+         [] {
              std::string s;
              for (int i = 0; i < 100000; ++i)
                  s += "w ";
              return s;
          }()},
-        {"links.vlh", [] {
+        {"links.vlh",
+         [] {
              std::string s = "<vlh>";
              for (int i = 0; i < 3000; ++i)
                  s += " <H=l" + std::to_string(i) + "=links.vlh>";

@@ -20,7 +20,9 @@ struct WordCase {
     bool clickable;
 };
 
-void PrintTo(const WordCase& c, std::ostream* os) { *os << '"' << c.word << '"'; }
+void PrintTo(const WordCase& c, std::ostream* os) {
+    *os << '"' << c.word << '"';
+}
 
 class ClassifyWordTest : public ::testing::TestWithParam<WordCase> {};
 
@@ -99,7 +101,9 @@ struct CheckCase {
     PageProblem problem;
 };
 
-void PrintTo(const CheckCase& c, std::ostream* os) { *os << c.name; }
+void PrintTo(const CheckCase& c, std::ostream* os) {
+    *os << c.name;
+}
 
 class CheckPageTest : public ::testing::TestWithParam<CheckCase> {};
 

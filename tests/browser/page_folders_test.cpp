@@ -19,7 +19,9 @@ struct NameCase {
     bool confined;
 };
 
-void PrintTo(const NameCase& c, std::ostream* os) { *os << '"' << c.name << '"'; }
+void PrintTo(const NameCase& c, std::ostream* os) {
+    *os << '"' << c.name << '"';
+}
 
 class ConfinedNameTest : public ::testing::TestWithParam<NameCase> {};
 
@@ -60,7 +62,8 @@ TEST(PageFolders, UserFolderFromTheEnvironment) {
 }
 
 TEST(PageFolders, TheUserFolderComesFirst) {
-    const fs::path dir = fs::temp_directory_path() / ("vellum-pagefolders-" + std::to_string(::getpid()));
+    const fs::path dir =
+        fs::temp_directory_path() / ("vellum-pagefolders-" + std::to_string(::getpid()));
     fs::remove_all(dir);
     fs::create_directories(dir / "user" / "9");
     fs::create_directories(dir / "program" / "9");
