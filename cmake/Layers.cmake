@@ -1,6 +1,6 @@
 # The libraries of src/, lowest first. A folder may include headers of its own
 # layer and of the layers before it, never of one after it.
-set(VELLUM_LAYERS platform prefs ui item variables render media plugin project compose make app)
+set(VELLUM_LAYERS platform prefs ui item variables render media plugin project compose make editors app)
 # Their library targets, in the same order.
 set(VELLUM_LIBRARIES)
 foreach(_layer ${VELLUM_LAYERS})
