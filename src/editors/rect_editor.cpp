@@ -10,8 +10,7 @@
 #include "platform/string_table.h"
 #include "platform/text.h"
 #include "prefs/preferences.h"
-#include "project/clip.h"
-#include "project/clip_host.h"
+#include "editors/edit_gate.h"
 #include "ui/popup_menu.h"
 #include "variables/var_item.h"
 
@@ -65,14 +64,6 @@ double SnapToFrameEdge(double v) {
     if (std::abs(v - 1) < kSnapDistance)
         return 1;
     return v;
-}
-
-// The clip whose tree the item belongs to, for the edit gate.
-Clip* OwningClip(UIItem* item) {
-    for (UIItem* up = item; up; up = up->parent())
-        if (auto* clip = dynamic_cast<Clip*>(up))
-            return clip;
-    return nullptr;
 }
 
 std::optional<int> ParseControlId(std::string_view name) {
@@ -439,9 +430,7 @@ ResultFlags RectEditor::Store() {
     LayoutHandles();
     if (!owner_ || !IsValidRect(value_))
         return 0;
-    std::optional<EditScope> edit;
-    if (Clip* clip = OwningClip(owner_))
-        edit.emplace(*clip);
+    OwnerEdit edit(owner_);
     VariableTable& v = owner_->variables();
     const int t = owner_->time();
     const double edges[4] = {value_.left, value_.top, value_.right, value_.bottom};
@@ -573,7 +562,8 @@ int RectEditor::Paint(Canvas* canvas, const PaintArgs& args) {
         return 0;
     if (!dragging())
         Refresh();
-    ColorRef colour = Preferences().ForegroundFor(kSkinCurrentObject);
+    // The colour-coding elements carry their colour as their background.
+    ColorRef colour = Preferences().BackgroundFor(kSkinCurrentObject);
     if (colour == kNoColor)
         colour = kFallbackRectColour;
     const Rect p = PixelRect();
@@ -759,9 +749,7 @@ ResultFlags RectEditor::PasteAspect() {
 ResultFlags RectEditor::KeyFrameEdit(int command_id) {
     if (!owner_)
         return 0;
-    std::optional<EditScope> edit;
-    if (Clip* clip = OwningClip(owner_))
-        edit.emplace(*clip);
+    OwnerEdit edit(owner_);
     ResultFlags flags = 0;
     for (int i = 0; i < 4; ++i) {
         const int id = left_id_ + i;
@@ -782,9 +770,7 @@ ResultFlags RectEditor::KeyFrameEdit(int command_id) {
 ResultFlags RectEditor::UseStartToEnd() {
     if (!owner_ || !IsValidRect(value_))
         return 0;
-    std::optional<EditScope> edit;
-    if (Clip* clip = OwningClip(owner_))
-        edit.emplace(*clip);
+    OwnerEdit edit(owner_);
     VariableTable& v = owner_->variables();
     for (int i = 0; i < 4; ++i)
         if (!v.find_by_id(left_id_ + i))
@@ -902,9 +888,7 @@ ResultFlags RectEditor::CancelDrag() {
         return 0;
     drag_ = RectHandle::kNone;
     if (owner_) {
-        std::optional<EditScope> edit;
-        if (Clip* clip = OwningClip(owner_))
-            edit.emplace(*clip);
+        OwnerEdit edit(owner_);
         VariableTable& v = owner_->variables();
         for (int i = 0; i < 4; ++i) {
             Variable* var = v.find_by_id(left_id_ + i);
