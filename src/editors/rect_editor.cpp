@@ -426,6 +426,37 @@ void RectEditor::MoveTo(double x, double y) {
     LayoutHandles();
 }
 
+RectEditor::Bounds RectEditor::EdgeBounds() const {
+    constexpr double kInf = std::numeric_limits<double>::infinity();
+    Bounds b{{-kInf, -kInf, -kInf, -kInf}, {kInf, kInf, kInf, kInf}};
+    if (!owner_)
+        return b;
+    for (int i = 0; i < 4; ++i) {
+        const Variable* var = owner_->variables().find_by_id(left_id_ + i);
+        if (var && var->minimum() <= var->maximum()) {
+            b.minimum[i] = var->minimum();
+            b.maximum[i] = var->maximum();
+        }
+    }
+    return b;
+}
+
+bool RectEditor::Fits(const NormalizedRect& r) const {
+    const Bounds b = EdgeBounds();
+    const double edges[4] = {r.left, r.top, r.right, r.bottom};
+    for (int i = 0; i < 4; ++i)
+        if (edges[i] < b.minimum[i] || edges[i] > b.maximum[i])
+            return false;
+    return true;
+}
+
+ResultFlags RectEditor::Place(const NormalizedRect& r) {
+    if (!IsValidRect(r) || !Fits(r))
+        return 0;
+    value_ = r;
+    return Store();
+}
+
 ResultFlags RectEditor::Store() {
     LayoutHandles();
     if (!owner_ || !IsValidRect(value_))
@@ -584,23 +615,33 @@ Menu RectEditor::OptionsMenu() const {
         return {};
     const RectClipboard& clipboard = TheRectClipboard();
     const Rect p = PixelRect(), f = conversion_frame();
+    // A placement is offered only where the edge variables can hold its
+    // result: a source rectangle cannot leave its frame.
+    auto fits = [&](int id) {
+        const std::optional<NormalizedRect> placed = PlaceRect(value_, id);
+        return placed && IsValidRect(*placed) && Fits(*placed);
+    };
+    auto add = [&](PopupMenuList& list, int id) {
+        if (fits(id))
+            list.AddMenuItem(static_cast<uint32_t>(id));
+    };
     PopupMenuList edit;
     edit.AddMenuItem(kCmdEnterRectValues);
-    edit.AddMenuItem(kCmdHalfSize);
-    edit.AddMenuItem(kCmdDoubleSize);
+    add(edit, kCmdHalfSize);
+    add(edit, kCmdDoubleSize);
     PopupMenuList snap;
-    snap.AddMenuItem(kCmdSnapEighths);
-    snap.AddMenuItem(kCmdSnapTenths);
-    snap.AddMenuItem(kCmdSnapToFrame);
+    add(snap, kCmdSnapEighths);
+    add(snap, kCmdSnapTenths);
+    add(snap, kCmdSnapToFrame);
     // Every way out of the frame, also for a rectangle that covers it (where
     // the main list leaves them out): the start of a slide in or out.
     PopupMenuList outside;
-    for (uint32_t id : {kCmdBeyondLeft, kCmdBeyondRight, kCmdBeyondTop, kCmdBeyondBottom})
-        outside.AddMenuItem(id);
+    for (int id : {kCmdBeyondLeft, kCmdBeyondRight, kCmdBeyondTop, kCmdBeyondBottom})
+        add(outside, id);
     outside.AddMenuItem(kMenuSeparator);
-    for (uint32_t id : {kCmdBeyondTopLeft, kCmdBeyondTopRight, kCmdBeyondBottomLeft,
-                        kCmdBeyondBottomRight})
-        outside.AddMenuItem(id);
+    for (int id : {kCmdBeyondTopLeft, kCmdBeyondTopRight, kCmdBeyondBottomLeft,
+                   kCmdBeyondBottomRight})
+        add(outside, id);
 
     PopupMenuList menu;
     menu.AddMenuItem(kCmdRectCopy);
@@ -621,25 +662,25 @@ Menu RectEditor::OptionsMenu() const {
         menu.AddMenuItem(kCmdDeleteFollowingValues);
     }
     if (p.left != f.left)
-        menu.AddMenuItem(kCmdLeftToLeft);
+        add(menu, kCmdLeftToLeft);
     if (p.right != f.right)
-        menu.AddMenuItem(kCmdRightToRight);
+        add(menu, kCmdRightToRight);
     if (p.top != f.top)
-        menu.AddMenuItem(kCmdTopToTop);
+        add(menu, kCmdTopToTop);
     if (p.bottom != f.bottom)
-        menu.AddMenuItem(kCmdBottomToBottom);
+        add(menu, kCmdBottomToBottom);
     menu.AddMenuItem(kMenuSeparator);
-    menu.AddMenuItem(kCmdToCenter);
+    add(menu, kCmdToCenter);
     menu.AddMenuItem(kMenuSeparator);
-    menu.AddMenuItem(kCmdToWidth);
-    menu.AddMenuItem(kCmdToHeight);
+    add(menu, kCmdToWidth);
+    add(menu, kCmdToHeight);
     if (!(p == f)) {
-        for (uint32_t id : {kCmdBeyondLeft, kCmdBeyondRight, kCmdBeyondTop, kCmdBeyondBottom})
-            menu.AddMenuItem(id);
+        for (int id : {kCmdBeyondLeft, kCmdBeyondRight, kCmdBeyondTop, kCmdBeyondBottom})
+            add(menu, id);
         menu.AddMenuItem(kMenuSeparator);
-        for (uint32_t id : {kCmdBeyondTopLeft, kCmdBeyondTopRight, kCmdBeyondBottomLeft,
-                            kCmdBeyondBottomRight})
-            menu.AddMenuItem(id);
+        for (int id : {kCmdBeyondTopLeft, kCmdBeyondTopRight, kCmdBeyondBottomLeft,
+                       kCmdBeyondBottomRight})
+            add(menu, id);
     }
     menu.AddMenuItem(kCmdResetRect);
     menu.AddMenuItem(kMenuSeparator);
@@ -683,12 +724,8 @@ ResultFlags RectEditor::RunCommand(MainWindow* window, int command_id, bool* han
     // was last read.
     if (!dragging())
         Refresh();
-    if (std::optional<NormalizedRect> placed = PlaceRect(value_, command_id)) {
-        if (!IsValidRect(*placed))
-            return 0;
-        value_ = *placed;
-        return Store();
-    }
+    if (std::optional<NormalizedRect> placed = PlaceRect(value_, command_id))
+        return Place(*placed);
     RectClipboard& clipboard = TheRectClipboard();
     switch (command_id) {
     case kCmdRectCopy: {
@@ -700,10 +737,7 @@ ResultFlags RectEditor::RunCommand(MainWindow* window, int command_id, bool* han
         return 0;
     }
     case kCmdRectPaste:
-        if (!clipboard.full || !IsValidRect(clipboard.rect))
-            return 0;
-        value_ = clipboard.rect;
-        return Store();
+        return clipboard.full ? Place(clipboard.rect) : 0;
     case kCmdRectPasteAspect:
         return PasteAspect();
     case kCmdRectGotoNext:
@@ -740,10 +774,7 @@ ResultFlags RectEditor::PasteAspect() {
         return 0;
     const std::optional<NormalizedRect> placed =
         WithAspect(value_, clipboard.aspect, frame_aspect());
-    if (!placed)
-        return 0;
-    value_ = *placed;
-    return Store();
+    return placed ? Place(*placed) : 0;
 }
 
 ResultFlags RectEditor::KeyFrameEdit(int command_id) {
@@ -797,10 +828,7 @@ ResultFlags RectEditor::EnterValues() {
     if (!text)
         return 0;
     const std::optional<NormalizedRect> parsed = ParseRectText(*text);
-    if (!parsed)
-        return 0;
-    value_ = *parsed;
-    return Store();
+    return parsed ? Place(*parsed) : 0;
 }
 
 ResultFlags RectEditor::MoveEdges(int compass, int dx, int dy) {
@@ -819,10 +847,14 @@ ResultFlags RectEditor::MoveEdges(int compass, int dx, int dy) {
         r.top = std::min(r.top + dy * py, r.bottom - py);
     if (compass & kCompassSouth)
         r.bottom = std::max(r.bottom + dy * py, r.top + py);
-    if (!IsValidRect(r) || r == value_)
+    const Bounds b = EdgeBounds();
+    r.left = std::clamp(r.left, b.minimum[0], std::max(b.minimum[0], b.maximum[0]));
+    r.top = std::clamp(r.top, b.minimum[1], std::max(b.minimum[1], b.maximum[1]));
+    r.right = std::clamp(r.right, b.minimum[2], std::max(b.minimum[2], b.maximum[2]));
+    r.bottom = std::clamp(r.bottom, b.minimum[3], std::max(b.minimum[3], b.maximum[3]));
+    if (r == value_)
         return 0;
-    value_ = r;
-    return Store();
+    return Place(r);
 }
 
 // --- Pointer ------------------------------------------------------------------
@@ -848,12 +880,18 @@ ResultFlags RectEditor::DragTo(int x, int y) {
     const double fx = (x - f.left) / W, fy = (y - f.top) / H;
     const double px = 1.0 / W, py = 1.0 / H; // one pixel, in fractions
     const NormalizedRect& p = pressed_;
+    const Bounds b = EdgeBounds();
     NormalizedRect r = p;
     if (IsCornerHandle(drag_)) {
-        // Symmetric about the centre at the press, keeping the shape it had.
+        // Symmetric about the centre at the press, keeping the shape it had,
+        // and no larger than the edge variables can hold.
         const double cx = (p.left + p.right) / 2, cy = (p.top + p.bottom) / 2;
         double hw = std::max(std::abs(x - (f.left + cx * W)), 0.5);
         double hh = std::max(std::abs(y - (f.top + cy * H)), 0.5);
+        hw = std::min({hw, (cx - b.minimum[0]) * W, (b.maximum[2] - cx) * W});
+        hh = std::min({hh, (cy - b.minimum[1]) * H, (b.maximum[3] - cy) * H});
+        if (!(hw > 0) || !(hh > 0))
+            return 0;
         const double pw = (p.right - p.left) * W, ph = (p.bottom - p.top) * H;
         if (pw > 0 && ph > 0) {
             const double ratio = pw / ph;
@@ -864,23 +902,28 @@ ResultFlags RectEditor::DragTo(int x, int y) {
         }
         r = {cx - hw / W, cy - hh / H, cx + hw / W, cy + hh / H};
     } else if (drag_ == RectHandle::kInside) {
-        const double dx = (x - press_x_) / W, dy = (y - press_y_) / H;
+        // Shifted as far as the pointer went, or as far as the variables go.
+        auto limit = [](double d, double low, double high) {
+            return low <= high ? std::clamp(d, low, high) : 0.0;
+        };
+        const double dx = limit((x - press_x_) / W, b.minimum[0] - p.left, b.maximum[2] - p.right);
+        const double dy = limit((y - press_y_) / H, b.minimum[1] - p.top, b.maximum[3] - p.bottom);
         r = {p.left + dx, p.top + dy, p.right + dx, p.bottom + dy};
     } else {
         const int compass = HandleCompass(drag_);
+        auto hold = [&](double v, int edge) {
+            return std::max(b.minimum[edge], std::min(v, b.maximum[edge]));
+        };
         if (compass & kCompassWest)
-            r.left = std::min(fx, p.right - px);
+            r.left = std::min(hold(fx, 0), p.right - px);
         if (compass & kCompassEast)
-            r.right = std::max(fx, p.left + px);
+            r.right = std::max(hold(fx, 2), p.left + px);
         if (compass & kCompassNorth)
-            r.top = std::min(fy, p.bottom - py);
+            r.top = std::min(hold(fy, 1), p.bottom - py);
         if (compass & kCompassSouth)
-            r.bottom = std::max(fy, p.top + py);
+            r.bottom = std::max(hold(fy, 3), p.top + py);
     }
-    if (!IsValidRect(r))
-        return 0;
-    value_ = r;
-    return Store() | kResultHandled;
+    return Place(r) | kResultHandled;
 }
 
 ResultFlags RectEditor::CancelDrag() {
@@ -999,11 +1042,7 @@ bool RectEditor::MacroCommand(std::string_view verb, std::string* result) {
     if (words.size() == 5 && EqualsNoCase(words[0], "SetRect")) {
         const std::optional<NormalizedRect> r =
             ParseRectText(words[1] + " " + words[2] + " " + words[3] + " " + words[4]);
-        if (!r)
-            return false;
-        value_ = *r;
-        Store();
-        return true;
+        return r && Place(*r) != 0;
     }
     if (words.size() == 2 && EqualsNoCase(words[0], "Command")) {
         const std::optional<int> id = ParseControlId(words[1]);

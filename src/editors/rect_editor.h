@@ -227,6 +227,21 @@ private:
         double value = 0;
     };
 
+    // What the edge variables can hold (left, top, right, bottom); unbounded
+    // when unbound.
+    struct Bounds {
+        std::array<double, 4> minimum;
+        std::array<double, 4> maximum;
+    };
+    Bounds EdgeBounds() const;
+    // Whether the variables can hold the rectangle as it is: a placement
+    // they would clamp (a source rectangle moved out of its frame) is
+    // refused rather than stored distorted.
+    bool Fits(const NormalizedRect& r) const;
+    // Takes a valid rectangle that fits and stores it; anything else
+    // changes nothing.
+    ResultFlags Place(const NormalizedRect& r);
+
     ResultFlags RunCommand(MainWindow* window, int command_id, bool* handled);
     ResultFlags ShowOptions(MainWindow* window);
     ResultFlags KeyFrameEdit(int command_id);

@@ -466,6 +466,43 @@ TEST_F(RectEditorTest, CompassEdgeMovesKeepTheRectangleValid) {
     EXPECT_EQ(editor.MoveEdges(0, 5, 5), 0u);
 }
 
+TEST_F(RectEditorTest, ASourceRectangleStaysInsideItsFrame) {
+    RectEditor source;
+    source.set_parent(&tree.owner);
+    source.Layout(Rect{0, 0, 300, 200});
+    source.SetFrameRect(kFrame);
+    source.Bind(&tree.owner, 45); // edges held to 0..1
+    source.set_value({0.3, 0.1, 0.7, 0.9}); // pixels (60, 10)-(140, 90)
+    source.Store();
+    auto now = [&] { return Stored(tree.owner, 45, tree.owner.time()); };
+    const Menu menu = source.OptionsMenu();
+    for (int id : {kCmdBeyondLeft, kCmdBeyondRight, kCmdBeyondTopLeft, kCmdToWidth, kCmdDoubleSize})
+        EXPECT_FALSE(menu.CanChoose(id)) << id;
+    EXPECT_TRUE(menu.CanChoose(kCmdRightToRight));
+    ResultFlags flags = 1;
+    source.Command(nullptr, kCmdBeyondLeft, &flags);
+    EXPECT_EQ(flags, 0u);
+    ExpectRect(now(), {0.3, 0.1, 0.7, 0.9});
+
+    // A move stops at the frame's edge with the size kept; an edge stops on it.
+    source.ItemMessage(nullptr, kMsgLButtonDown, 100, 50, 0);
+    source.ItemMessage(nullptr, kMsgMouseMove, -500, 50, 0);
+    ExpectRect(now(), {0, 0.1, 0.4, 0.9});
+    source.ItemMessage(nullptr, kMsgLButtonUp, -500, 50, 0);
+    source.ItemMessage(nullptr, kMsgLButtonDown, 80, 50, 0); // the east handle
+    source.ItemMessage(nullptr, kMsgMouseMove, 900, 50, 0);
+    ExpectRect(now(), {0, 0.1, 1, 0.9});
+    source.ItemMessage(nullptr, kMsgLButtonUp, 900, 50, 0);
+    // A corner drag grows only as far as the frame allows about its centre.
+    source.ItemMessage(nullptr, kMsgLButtonDown, 200, 90, 0); // south-east
+    source.ItemMessage(nullptr, kMsgMouseMove, 4000, 4000, 0);
+    const NormalizedRect r = now();
+    EXPECT_GE(r.left, 0.0);
+    EXPECT_LE(r.bottom, 1.0);
+    EXPECT_LT(r.left, r.right);
+    source.ItemMessage(nullptr, kMsgLButtonUp, 4000, 4000, 0);
+}
+
 TEST_F(RectEditorTest, PaintDrawsTheRectangleOverItsFrame) {
     Put({0.25, 0.25, 0.75, 0.75});
     auto surface = Surface::Create(300, 200);
