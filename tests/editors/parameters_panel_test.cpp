@@ -119,6 +119,24 @@ TEST_F(ParametersPanelTest, RowStepsFollowTheRowsOwnKeyFrames) {
     EXPECT_EQ(Run(kCmdPreviousKeyFrameValue), 0u);
 }
 
+TEST_F(ParametersPanelTest, AVariableStepsTheOwnersTimeToItsOwnKeyFrames) {
+    Variable& top = Var(46);
+    top.set_key(300, 0.1);
+    top.set_key(900, 0.2);
+    Var(47).set_key(500, 0.3); // another variable's key frame is not a stop
+    tree.root.SetTime(300);
+    ResultFlags flags = 0;
+    ASSERT_TRUE(top.Command(nullptr, kCmdNextKeyFrameValue, &flags));
+    EXPECT_EQ(flags, kResultHandled);
+    EXPECT_EQ(tree.owner.time(), 900);
+    top.Command(nullptr, kCmdNextKeyFrameValue, &flags);
+    EXPECT_EQ(flags, 0u);
+    EXPECT_EQ(tree.owner.time(), 900);
+    top.Command(nullptr, kCmdPreviousKeyFrameValue, &flags);
+    EXPECT_EQ(tree.owner.time(), 300);
+    EXPECT_FALSE(top.Command(nullptr, 12345, &flags));
+}
+
 TEST_F(ParametersPanelTest, SliderDragSetsValuesAcrossTheRangeAndEscapePutsThemBack) {
     Variable& left = Var(49); // -20..20
     left.set_key(0, 0.0);
