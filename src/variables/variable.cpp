@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdint>
 #include <cstdio>
 #include <cstdlib>
 #include <limits>
@@ -316,6 +317,26 @@ void Variable::edit_key_value(int index, double v) {
 void Variable::mark_changed_up_chain() {
     for (UIItem* item = this; item; item = item->parent())
         item->set_dirty(true);
+}
+
+bool Variable::Command(MainWindow* owner, int command_id, ResultFlags* out_flags) {
+    constexpr int kNextKeyFrameValue = 610;
+    constexpr int kPreviousKeyFrameValue = 611;
+    if (command_id != kNextKeyFrameValue && command_id != kPreviousKeyFrameValue)
+        return UIControl::Command(owner, command_id, out_flags);
+    const std::optional<int> key =
+        command_id == kNextKeyFrameValue ? next_key(time()) : previous_key(time());
+    ResultFlags flags = 0;
+    if (key) {
+        // The owner's time moves through the root, so everything follows.
+        const std::int64_t delta = std::int64_t{*key} - time();
+        MoveGlobalTime(static_cast<int>(std::clamp<std::int64_t>(
+            delta, std::numeric_limits<int>::min(), std::numeric_limits<int>::max())));
+        flags = kResultHandled;
+    }
+    if (out_flags)
+        *out_flags = flags;
+    return true;
 }
 
 bool Variable::MacroCommand(std::string_view verb, std::string* result) {

@@ -116,6 +116,11 @@ public:
     void set_owner_time(int t) { set_current_time(t); }
     // "GetValue" and "SetValue" after the base verbs.
     bool MacroCommand(std::string_view verb, std::string* result) override;
+    // The row's own steps: "Next Key Frame Value" (610) and "Previous Key
+    // Frame Value" (611) move the owner's time to this variable's next or
+    // previous key frame (0x080), or answer 0 when there is none. Other ids
+    // go to the control.
+    bool Command(MainWindow* owner, int command_id, ResultFlags* out_flags) override;
 
 private:
     struct Search {

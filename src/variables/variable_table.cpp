@@ -112,6 +112,14 @@ bool VariableTable::set_value(int id, int t, double v) {
     return true;
 }
 
+bool VariableTable::set_current_variable(int id) {
+    const Variable* var = find_by_id(id);
+    if (!var || !var->has_value())
+        return false;
+    current_id_ = id;
+    return true;
+}
+
 bool VariableTable::has_key_frame(int id) const {
     const Variable* var = find_by_id(id);
     return var && var->key_at(time());

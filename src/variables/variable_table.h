@@ -75,6 +75,9 @@ public:
 
     bool changed() const { return changed_; }
     int current_variable_id() const { return current_id_; }
+    // Makes a value-bearing variable the current one (the row a user picked);
+    // false, with nothing changed, for an unknown id or an entry without a value.
+    bool set_current_variable(int id);
 
     // The owner's local time, handed to every variable.
     ResultFlags SetTime(int t) override;
