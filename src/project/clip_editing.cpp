@@ -51,8 +51,14 @@ Clip* PlaceAndInsert(Clip& arrangement, std::unique_ptr<Clip> clip) {
         return nullptr;
     EditScope edit(arrangement, EditScope::kHoldJobs);
     const std::int64_t end = std::int64_t{clip->GetStart()} + clip->GetLength();
-    if (end > std::int64_t{arrangement.GetStart()} + arrangement.GetLength())
+    if (end > std::int64_t{arrangement.GetStart()} + arrangement.GetLength()) {
         arrangement.SetLength(SaturatedTime(end - arrangement.GetStart()));
+        // A strip that follows the arrangement follows it here too, as the
+        // next fit (or a reload) would make it.
+        if (arrangement.auto_adjust_make_strip())
+            for (ClipHeader* h : {&arrangement.header(), &arrangement.committed()})
+                h->make_end = arrangement.GetLength();
+    }
     clip->header().track = FirstFreeTrack(arrangement, *clip);
     Clip* inserted = nullptr;
     InsertClip(arrangement, std::move(clip), &inserted);
