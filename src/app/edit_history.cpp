@@ -2,6 +2,7 @@
 
 #include <cstdio>
 #include <cstdlib>
+#include <optional>
 
 #include "app/workspace.h"
 #include "platform/string_table.h"
@@ -12,7 +13,7 @@
 
 namespace vellum {
 
-std::shared_ptr<const ProjectSnapshot> TakeSnapshot(const Clip& root) {
+std::shared_ptr<ProjectSnapshot> TakeSnapshot(const Clip& root) {
     char* buffer = nullptr;
     std::size_t size = 0;
     std::FILE* stream = open_memstream(&buffer, &size);
@@ -60,30 +61,51 @@ bool RestoreSnapshot(Clip& root, const ProjectSnapshot& snapshot) {
     return read;
 }
 
+namespace {
+
+std::shared_ptr<const ProjectSnapshot> Packed(const ProjectSnapshot& snapshot) {
+    auto packed = std::make_shared<ProjectSnapshot>();
+    packed->record = PackBytes(snapshot.record);
+    packed->current_index = snapshot.current_index;
+    packed->time = snapshot.time;
+    return packed;
+}
+
+// Restores a packed snapshot; the workspace's last snapshot becomes it.
+void RestorePacked(Workspace& workspace, const std::shared_ptr<const ProjectSnapshot>& packed) {
+    std::optional<std::string> record = UnpackBytes(packed->record);
+    if (!record)
+        return;
+    auto snapshot = std::make_shared<ProjectSnapshot>();
+    snapshot->record = std::move(*record);
+    snapshot->current_index = packed->current_index;
+    snapshot->time = packed->time;
+    snapshot->packed = packed;
+    RestoreSnapshot(workspace.root(), *snapshot);
+    workspace.last_snapshot() = snapshot;
+}
+
+} // namespace
+
 ResultFlags RecordEdit(Workspace& workspace, int caption_id,
                        const std::function<ResultFlags()>& edit) {
     Clip& root = workspace.root();
     std::shared_ptr<const ProjectSnapshot> before = TakeSnapshot(root);
-    // Consecutive steps share the state between them.
-    std::shared_ptr<const ProjectSnapshot>& last = workspace.last_snapshot();
-    if (before && last && last->record == before->record)
-        before = last;
     const ResultFlags flags = edit();
-    std::shared_ptr<const ProjectSnapshot> after = TakeSnapshot(root);
+    std::shared_ptr<ProjectSnapshot> after = TakeSnapshot(root);
     if (!before || !after || before->record == after->record)
         return flags;
-    last = after;
+    // Consecutive steps share the state between them.
+    const std::shared_ptr<const ProjectSnapshot>& last = workspace.last_snapshot();
+    std::shared_ptr<const ProjectSnapshot> packed_before =
+        last && last->packed && last->record == before->record ? last->packed : Packed(*before);
+    std::shared_ptr<const ProjectSnapshot> packed_after = Packed(*after);
+    after->packed = packed_after;
+    workspace.last_snapshot() = after;
     Workspace* owner = &workspace;
     workspace.undo_history().Push(
-        StringById(caption_id),
-        [owner, before] {
-            RestoreSnapshot(owner->root(), *before);
-            owner->last_snapshot() = before;
-        },
-        [owner, after] {
-            RestoreSnapshot(owner->root(), *after);
-            owner->last_snapshot() = after;
-        });
+        StringById(caption_id), [owner, packed_before] { RestorePacked(*owner, packed_before); },
+        [owner, packed_after] { RestorePacked(*owner, packed_after); });
     return flags;
 }
 

@@ -24,10 +24,13 @@ struct ProjectSnapshot {
     std::string record; // the root's project record
     int current_index = -1;
     int time = 0;
+    // The same, packed (PackBytes) as the history keeps it; none until the
+    // snapshot is recorded.
+    std::shared_ptr<const ProjectSnapshot> packed;
 };
 
 // None when the record cannot be written.
-std::shared_ptr<const ProjectSnapshot> TakeSnapshot(const Clip& root);
+std::shared_ptr<ProjectSnapshot> TakeSnapshot(const Clip& root);
 // Reads the snapshot into the root under the edit gate, keeping the root's
 // project path and name. False when the record did not read whole.
 bool RestoreSnapshot(Clip& root, const ProjectSnapshot& snapshot);

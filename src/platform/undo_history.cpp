@@ -1,5 +1,6 @@
 #include "platform/undo_history.h"
 
+#include <QByteArray>
 #include <QObject>
 #include <QString>
 #include <QUndoCommand>
@@ -116,6 +117,24 @@ void UndoHistory::Clear() {
 
 void UndoHistory::SetChangedCallback(std::function<void(bool changed)> callback) {
     impl_->changed = std::move(callback);
+}
+
+std::string PackBytes(std::string_view bytes) {
+    // The fastest level: the zeros are what counts, and a step is recorded
+    // while the user waits.
+    const QByteArray packed = qCompress(reinterpret_cast<const uchar*>(bytes.data()),
+                                        static_cast<qsizetype>(bytes.size()), 1);
+    return std::string(packed.constData(), static_cast<std::size_t>(packed.size()));
+}
+
+std::optional<std::string> UnpackBytes(std::string_view packed) {
+    const QByteArray bytes = qUncompress(reinterpret_cast<const uchar*>(packed.data()),
+                                         static_cast<qsizetype>(packed.size()));
+    // qUncompress answers empty for damaged input, and for the packing of
+    // nothing, which a document step never is.
+    if (bytes.isEmpty())
+        return std::nullopt;
+    return std::string(bytes.constData(), static_cast<std::size_t>(bytes.size()));
 }
 
 } // namespace vellum

@@ -10,7 +10,9 @@
 
 #include <functional>
 #include <memory>
+#include <optional>
 #include <string>
+#include <string_view>
 
 namespace vellum {
 
@@ -55,5 +57,12 @@ private:
     struct Impl;
     std::unique_ptr<Impl> impl_;
 };
+
+// What a step keeps of a document is often large and mostly alike (a
+// project's record is mostly zero bytes): packed, a hundred steps of a big
+// project fit in memory. Unpack gives none for bytes that Pack did not make
+// (and for the packing of nothing).
+std::string PackBytes(std::string_view bytes);
+std::optional<std::string> UnpackBytes(std::string_view packed);
 
 } // namespace vellum

@@ -76,3 +76,20 @@ TEST(UndoHistory, TheCleanStateFollowsUndoRedoAndSaving) {
 
 } // namespace
 } // namespace vellum
+
+namespace vellum {
+namespace {
+
+TEST(PackBytes, RoundTripsAndRefusesWhatItDidNotMake) {
+    std::string record(100000, '\0');
+    for (std::size_t i = 0; i < record.size(); i += 997)
+        record[i] = static_cast<char>(i);
+    const std::string packed = PackBytes(record);
+    EXPECT_LT(packed.size(), record.size() / 10);
+    EXPECT_EQ(UnpackBytes(packed), record);
+    EXPECT_EQ(UnpackBytes("not packed at all"), std::nullopt);
+    EXPECT_EQ(UnpackBytes(packed.substr(0, packed.size() / 2)), std::nullopt);
+}
+
+} // namespace
+} // namespace vellum
