@@ -4,9 +4,11 @@
 #include <cstdio>
 
 #include "app/app_frame.h"
+#include "app/edit_history.h"
 #include "app/media_engine.h"
 #include "app/project_commands.h"
 #include "app/status_band.h"
+#include "app/workspace_commands.h"
 #include "compose/compositor.h"
 #include "media/picture_loader.h"
 #include "media/still_output.h"
@@ -14,6 +16,7 @@
 #include "platform/main_window.h"
 #include "platform/string_table.h"
 #include "platform/surface.h"
+#include "platform/undo_history.h"
 #include "project/clip_model.h"
 #include "project/workspace_settings.h"
 #include "vellum/version.h"
@@ -99,7 +102,8 @@ std::string ProductCaption() {
     return kProductCaption;
 }
 
-Workspace::Workspace(AppFrame* frame, MediaEngine* engine, MainWindow* window) : window_(window) {
+Workspace::Workspace(AppFrame* frame, MediaEngine* engine, MainWindow* window)
+    : window_(window), undo_history_(std::make_unique<UndoHistory>()) {
     InstallSkinPictureAccess();
     SetStatusMessageSink([this](std::string_view text) { ShowStatusMessage(text); });
     root_ = std::make_unique<Clip>(frame, engine, window,
@@ -331,12 +335,29 @@ ResultFlags Workspace::MenuCommand(MainWindow* owner, int command_id) {
         ApplyPreferencesToWorkspaceSettings();
         return root_->HandleResult(kResultHandled);
     }
+    if (std::optional<ResultFlags> flags = RunWorkspaceCommand(*this, owner, command_id))
+        return root_->HandleResult(*flags);
     bool done = false;
     {
         EditScope edit(*root_);
         done = RunProjectCommand(*root_, owner, command_id);
     }
+    if (done)
+        ProjectCommandDone(*this, command_id);
     return root_->HandleResult(done ? kResultHandled : 0);
+}
+
+bool Workspace::project_changed() const {
+    return !undo_history_->IsClean();
+}
+
+void Workspace::SetProjectChangedCallback(std::function<void(bool changed)> callback) {
+    undo_history_->SetChangedCallback(std::move(callback));
+}
+
+bool Workspace::ClipCommand(Clip& clip, MainWindow* owner, int command_id,
+                            ResultFlags* out_flags) {
+    return RunClipCommand(*this, clip, owner, command_id, out_flags);
 }
 
 // --- The worker and the edit gate --------------------------------------------------

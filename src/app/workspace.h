@@ -31,6 +31,8 @@
 namespace vellum {
 
 class Surface;
+class UndoHistory;
+struct ProjectSnapshot;
 
 inline constexpr int kRootClipTimerId = 1;
 inline constexpr int kRootClipTimerMs = 500;
@@ -152,8 +154,24 @@ public:
     // The worker leaves the id of a status here; the next paint shows it.
     void set_worker_status(int id) { worker_status_id_.store(id); }
 
-    // The menu dispatcher (the project commands so far), under the edit gate.
+    // The menu dispatcher: the workspace's commands and the root's command
+    // table (app/workspace_commands.h), then the project commands under the
+    // edit gate.
     ResultFlags MenuCommand(MainWindow* owner, int command_id);
+
+    // --- Undo of the edits ---
+    // The edits made since the project was last saved, opened or made new,
+    // step by step (app/edit_history.h).
+    UndoHistory& undo_history() { return *undo_history_; }
+    // Whether the project differs from its saved state (the window's mark).
+    bool project_changed() const;
+    // Told whenever project_changed() turns.
+    void SetProjectChangedCallback(std::function<void(bool changed)> callback);
+    // The last snapshot recorded as an edit's result; the next edit's state
+    // before is the same one unless something changed in between.
+    std::shared_ptr<const ProjectSnapshot>& last_snapshot() { return last_snapshot_; }
+    // Where the make's save dialog starts (the folder of the last output).
+    std::string& make_output_folder() { return make_output_folder_; }
 
     // --- ClipHost ---
     void EnterEdit(bool hold_jobs) override;
@@ -165,6 +183,8 @@ public:
     bool ShowStatus(std::string_view text, const Rect& where) override;
     Surface* GetSurface() override { return work_surface_.get(); }
     void TimeChanged() override { WakeWorker(); }
+    bool ClipCommand(Clip& clip, MainWindow* owner, int command_id,
+                     ResultFlags* out_flags) override;
 
 private:
     void ShowConstructionStatus(int id);
@@ -204,6 +224,9 @@ private:
     // Tasks posted to the window hold this weakly: a task that runs after the
     // workspace went does nothing.
     std::shared_ptr<Workspace*> alive_ = std::make_shared<Workspace*>(this);
+    std::unique_ptr<UndoHistory> undo_history_;
+    std::shared_ptr<const ProjectSnapshot> last_snapshot_;
+    std::string make_output_folder_;
     // Last: stopped first, before anything a job may read goes away.
     std::unique_ptr<WorkerThread> worker_;
 };

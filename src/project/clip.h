@@ -56,6 +56,14 @@ struct ArrangementView {
     double split_factor = 0.5;
     double detail_factor = 0.5;
     int envelope_view = 0; // 0, kEnvelopeOpacities or kEnvelopeVolumes
+    // Height of the lanes area in pixels, as the arrangement window last laid
+    // it out (0 until it has): fitting the lanes to the view divides it.
+    int lanes_area_height = 0;
+    // Pixels the lanes are scrolled down by.
+    int lane_scroll = 0;
+    // The effect panel lists the audio effects (else the video effects).
+    bool shows_audio_effects = false;
+    bool shows_meta_data = false;
 };
 
 class Clip : public VarItem {
@@ -75,6 +83,9 @@ public:
     int Save(std::FILE* stream) override;
     int Load(std::FILE* stream) override;
     Rect Layout(const Rect& area) override;
+    // The clip's command table is its host's (the workspace's); a clip that is
+    // not in a hosted tree answers false with no flags.
+    bool Command(MainWindow* owner, int command_id, ResultFlags* out_flags) override;
     ResultFlags ItemMessage(MainWindow* window, uint32_t message, int x, int y,
                             WParam wparam) override;
     ResultFlags HandleResult(ResultFlags flags) override;

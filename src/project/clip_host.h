@@ -35,6 +35,12 @@ public:
     virtual Surface* GetSurface() = 0;
     // The root's time moved: the preview follows it.
     virtual void TimeChanged() = 0;
+    // A command of a clip of the tree (its Command operation): true when the
+    // id is one of the clip's own commands, with the flags for HandleResult.
+    virtual bool ClipCommand(Clip& /*clip*/, MainWindow* /*owner*/, int /*command_id*/,
+                             ResultFlags* /*out_flags*/) {
+        return false;
+    }
 
 protected:
     ~ClipHost() = default;

@@ -24,6 +24,19 @@ Rect Clip::Layout(const Rect& area) {
     return host ? host->Layout(area) : area;
 }
 
+bool Clip::Command(MainWindow* owner, int command_id, ResultFlags* out_flags) {
+    ResultFlags ignored = 0;
+    if (!out_flags)
+        out_flags = &ignored;
+    *out_flags = 0;
+    ClipHost* tree_host = host();
+    if (!tree_host)
+        return false;
+    if (tree_host->ClipCommand(*this, owner, command_id, out_flags))
+        return true;
+    return VarItem::Command(owner, command_id, out_flags);
+}
+
 // --- Time -----------------------------------------------------------------------
 
 void Clip::KeepCurrentTimeInView() {
