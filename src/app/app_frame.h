@@ -5,7 +5,9 @@
 
 #include <memory>
 #include <optional>
+#include <string>
 
+#include "app/user_state.h"
 #include "item/item.h"
 #include "platform/main_window.h"
 
@@ -30,6 +32,27 @@ public:
                             WParam wparam) override;
     intptr_t WindowProc(MainWindow* window, uint32_t message, WParam wparam, intptr_t lparam,
                         bool* handled) override;
+    // Menu entries are greyed by the workspace's state (MainMenuCommandEnabled).
+    bool CommandEnabled(int command) override;
+    // Closing asks to save a project with changes; Cancel keeps the window.
+    bool MayClose() override;
+
+    // A chosen menu command: Quit and the recent projects are the frame's,
+    // every other goes to the workspace's dispatcher. `index` is the recent
+    // project's for kCmdOpenRecent.
+    ResultFlags RunCommand(int command, intptr_t index = 0);
+
+    // --- What the window shows around the painted area ---
+    // The title from the project's file name and changed state; also notes a
+    // project file that became the workspace's as a recent project.
+    void RefreshTitle();
+    const RecentProjects& recent_projects() const { return recent_; }
+    // Puts the project file first in the recent list, keeps the list in the
+    // user's configuration and shows it in the menu.
+    void NoteRecentProject(const std::string& path);
+    // Opens the index-th recent project (after asking to save the current
+    // one). A file that is gone leaves the list, with a message.
+    ResultFlags OpenRecentProject(size_t index);
 
     MediaEngine* media_engine() const { return engine_.get(); }
     Workspace* workspace() const { return workspace_.get(); }
@@ -44,10 +67,22 @@ public:
     static std::optional<ColorRef> SharedPen(ColorRef color);
 
 private:
+    void RememberPlacement();
+
+    RecentProjects recent_;
+    std::string noted_path_;
     int language_;
     MainWindow* main_window_;
     std::unique_ptr<MediaEngine> engine_;
     std::unique_ptr<Workspace> workspace_;
 };
+
+// Whether the project has changes that are not saved: the title's mark and
+// the question before closing follow it.
+bool ProjectHasChanges(const Workspace& workspace);
+
+// Makes the file that was opened the project's file (its name and path), so
+// that the title names it and Save writes it, whatever path the file carried.
+void AdoptProjectFile(Clip& root, const std::string& path);
 
 } // namespace vellum

@@ -12,6 +12,7 @@
 #include "project/clip.h"
 #include "app/media_engine.h"
 #include "app/status_band.h"
+#include "app/user_state.h"
 #include "platform/desktop.h"
 #include "platform/file_association.h"
 #include "platform/main_window.h"
@@ -94,15 +95,20 @@ int Program::Start(bool display_available) {
     if (!skin.problem.empty())
         ReportOnce(skin.problem);
     WriteFileAssociation(ProgramFolder() + "vellum");
-    window_->ShowMaximized();
+    // Where the user left it, or filling the screen the first time.
+    window_->Place(
+        FitWindowPlacement(LoadWindowPlacement(UserStateFile()), window_->ScreenAreas()));
     if (frame_->root_clip() && IsProjectCommandLine(command_line_)) {
         // An empty workspace in place of the project must not look like it.
         const std::string problem = ReadCommandLineProject(command_line_, *frame_->root_clip());
         if (!problem.empty()) {
             PaintStatusText(*window_, problem.substr(0, problem.find('\n')));
             CurrentDesktop().Message(StringById(kIdsCaptionError), problem, MessageKind::Error);
+        } else {
+            AdoptProjectFile(*frame_->root_clip(), command_line_);
         }
     }
+    frame_->RefreshTitle();
     return 0;
 }
 

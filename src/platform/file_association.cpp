@@ -119,6 +119,7 @@ std::string DesktopEntryText(const std::string& executable) {
            "Exec=" +
            ExecArgument(executable) +
            " %f\n"
+           "Icon=vellum\n"
            "MimeType=" +
            std::string(kProjectMimeType) +
            ";\n"

@@ -2,6 +2,12 @@
 
 #include <QApplication>
 #include <QCloseEvent>
+#include <QDir>
+#include <QIcon>
+#include <QKeySequence>
+#include <QMainWindow>
+#include <QMenu>
+#include <QMenuBar>
 #include <QCursor>
 #include <QDragEnterEvent>
 #include <QDropEvent>
@@ -15,6 +21,8 @@
 #include <QWidget>
 
 #include <map>
+
+#include "platform/paths.h"
 
 namespace vellum {
 
@@ -33,22 +41,31 @@ WParam PointerFlags(Qt::MouseButtons buttons, Qt::KeyboardModifiers modifiers) {
     return w;
 }
 
+// "&3 film.vpr  (~/projects/)": the number is the entry's key in the menu.
+QString RecentEntryText(int index, const std::string& path) {
+    QString file = QString::fromStdString(path);
+    const int slash = file.lastIndexOf('/');
+    QString name = slash < 0 ? file : file.mid(slash + 1);
+    QString folder = slash < 0 ? QString() : file.left(slash + 1);
+    const QString home = QDir::homePath();
+    if (!home.isEmpty() && home != "/" && folder.startsWith(home + "/"))
+        folder = "~" + folder.mid(home.size());
+    name.replace('&', "&&");
+    folder.replace('&', "&&");
+    QString text = index < 9 ? QString("&%1 ").arg(index + 1) : QString("1&0 ");
+    text += name;
+    if (!folder.isEmpty())
+        text += "  (" + folder + ")";
+    return text;
+}
+
 } // namespace
 
-class MainWindow::Impl : public QWidget {
+class MainWindow::Impl : public QMainWindow {
 public:
-    explicit Impl(MainWindow* owner) : owner_(owner) {
-        setAttribute(Qt::WA_OpaquePaintEvent);
-        setAttribute(Qt::WA_NoSystemBackground);
-        setMouseTracking(true);
-        setFocusPolicy(Qt::StrongFocus);
-        // Half the desktop, a quarter in from the top left, before maximising.
-        if (const QScreen* screen = QGuiApplication::primaryScreen()) {
-            const QRect desk = screen->geometry();
-            setGeometry(desk.width() / 4, desk.height() / 4, desk.width() / 2,
-                        desk.height() / 2);
-        }
-    }
+    class Client;
+
+    explicit Impl(MainWindow* owner);
 
     intptr_t Deliver(uint32_t message, WParam wparam, intptr_t lparam) {
         bool handled = false;
@@ -56,11 +73,6 @@ public:
         if (handler_)
             result = handler_->WindowProc(owner_, message, wparam, lparam, &handled);
         return handled ? result : 0;
-    }
-
-    void DeliverPointer(uint32_t message, QMouseEvent* e) {
-        const QPoint p = e->position().toPoint();
-        Deliver(message, PointerFlags(e->buttons(), e->modifiers()), PackPoint(p.x(), p.y()));
     }
 
     void Destroy() {
@@ -74,19 +86,132 @@ public:
         hide();
     }
 
-    Surface& BackBuffer() {
-        const int w = std::max(1, width());
-        const int h = std::max(1, height());
-        if (!back_ || back_->width() != w || back_->height() != h)
-            back_ = Surface::Create(w, h);
-        return *back_;
+    Surface& BackBuffer();
+
+    void Choose(int command, intptr_t index) {
+        if (destroyed_)
+            return;
+        if (handler_ && !handler_->CommandEnabled(command))
+            return;
+        Deliver(kMsgCommand, static_cast<WParam>(command), index);
+    }
+
+    void SetMenuBar(const std::vector<MenuBarItem>& items) {
+        menuBar()->clear();
+        actions_.clear();
+        recent_menu_ = nullptr;
+        std::map<std::string, QMenu*> menus;
+        for (const MenuBarItem& item : items) {
+            QMenu*& menu = menus[item.menu];
+            if (!menu) {
+                menu = menuBar()->addMenu(QString::fromStdString(item.menu));
+                QObject::connect(menu, &QMenu::aboutToShow, this, [this, menu] { Refresh(menu); });
+                // Closed menus keep every entry enabled, so a shortcut is
+                // never refused on an old answer; a choice is asked again.
+                QObject::connect(menu, &QMenu::aboutToHide, this, [menu] {
+                    for (QAction* action : menu->actions())
+                        if (!action->menu())
+                            action->setEnabled(true);
+                });
+            }
+            if (item.recent_list) {
+                recent_menu_ = menu->addMenu(QString::fromStdString(item.caption));
+                recent_command_ = item.command;
+                FillRecentMenu();
+                continue;
+            }
+            if (item.command == 0) {
+                menu->addSeparator();
+                continue;
+            }
+            QAction* action = menu->addAction(QString::fromStdString(item.caption));
+            if (!item.shortcut.empty())
+                action->setShortcut(QKeySequence::fromString(QString::fromStdString(item.shortcut),
+                                                             QKeySequence::PortableText));
+            action->setData(item.command);
+            const int command = item.command;
+            QObject::connect(action, &QAction::triggered, this, [this, command] { Choose(command, 0); });
+            actions_[command] = action;
+        }
+    }
+
+    void Refresh(QMenu* menu) {
+        for (QAction* action : menu->actions()) {
+            if (action->menu() == recent_menu_ && recent_menu_) {
+                action->setEnabled(!recent_paths_.empty() &&
+                                   (!handler_ || handler_->CommandEnabled(recent_command_)));
+                continue;
+            }
+            const int command = action->data().toInt();
+            if (command != 0 && handler_)
+                action->setEnabled(handler_->CommandEnabled(command));
+        }
+    }
+
+    void FillRecentMenu() {
+        if (!recent_menu_)
+            return;
+        recent_menu_->clear();
+        for (size_t i = 0; i < recent_paths_.size(); ++i) {
+            QAction* action = recent_menu_->addAction(RecentEntryText(static_cast<int>(i),
+                                                                      recent_paths_[i]));
+            action->setToolTip(QString::fromStdString(recent_paths_[i]));
+            const int command = recent_command_;
+            const intptr_t index = static_cast<intptr_t>(i);
+            QObject::connect(action, &QAction::triggered, this,
+                             [this, command, index] { Choose(command, index); });
+        }
+        recent_menu_->menuAction()->setEnabled(!recent_paths_.empty());
     }
 
     MainWindow* owner_;
+    Client* client_ = nullptr;
     WindowHandler* handler_ = nullptr;
     std::unique_ptr<Surface> back_;
     std::map<int, int> timers_; // program id -> Qt timer id
+    std::map<int, QAction*> actions_; // command -> its entry
+    QMenu* recent_menu_ = nullptr;
+    int recent_command_ = 0;
+    std::vector<std::string> recent_paths_;
     bool destroyed_ = false;
+
+protected:
+    void changeEvent(QEvent* e) override;
+    void timerEvent(QTimerEvent* e) override {
+        for (auto& [id, qt_id] : timers_) {
+            if (qt_id == e->timerId()) {
+                Deliver(kMsgTimer, static_cast<WParam>(id), 0);
+                return;
+            }
+        }
+    }
+    void closeEvent(QCloseEvent* e) override {
+        if (!destroyed_ && handler_ && !handler_->MayClose()) {
+            e->ignore();
+            return;
+        }
+        Destroy();
+        e->accept();
+    }
+};
+
+// The client area: everything below the menu bar. Its events are the window's
+// messages, in its own coordinates.
+class MainWindow::Impl::Client : public QWidget {
+public:
+    explicit Client(Impl* window) : QWidget(window), window_(window) {
+        setAttribute(Qt::WA_OpaquePaintEvent);
+        setAttribute(Qt::WA_NoSystemBackground);
+        setMouseTracking(true);
+        setFocusPolicy(Qt::StrongFocus);
+        setAcceptDrops(false);
+    }
+
+    void DeliverPointer(uint32_t message, QMouseEvent* e) {
+        const QPoint p = e->position().toPoint();
+        window_->Deliver(message, PointerFlags(e->buttons(), e->modifiers()),
+                         PackPoint(p.x(), p.y()));
+    }
 
 protected:
     void mouseMoveEvent(QMouseEvent* e) override { DeliverPointer(kMsgMouseMove, e); }
@@ -115,10 +240,14 @@ protected:
         if (!vk)
             return;
         int x = 0, y = 0;
-        owner_->CursorPos(&x, &y);
-        Deliver(kMsgKeyUp, static_cast<WParam>(vk), PackPoint(x, y));
+        window_->owner_->CursorPos(&x, &y);
+        window_->Deliver(kMsgKeyUp, static_cast<WParam>(vk), PackPoint(x, y));
     }
     void dragEnterEvent(QDragEnterEvent* e) override {
+        if (e->mimeData()->hasUrls())
+            e->acceptProposedAction();
+    }
+    void dragMoveEvent(QDragMoveEvent* e) override {
         if (e->mimeData()->hasUrls())
             e->acceptProposedAction();
     }
@@ -130,53 +259,64 @@ protected:
         if (files.paths.empty())
             return;
         e->acceptProposedAction();
-        int x = 0, y = 0;
-        owner_->CursorPos(&x, &y);
-        Deliver(kMsgDropFiles, reinterpret_cast<WParam>(&files), PackPoint(x, y));
+        // Where the files were let go, not where the pointer is by the time
+        // the message is handled.
+        const QPoint p = e->position().toPoint();
+        window_->Deliver(kMsgDropFiles, reinterpret_cast<WParam>(&files), PackPoint(p.x(), p.y()));
     }
     void resizeEvent(QResizeEvent*) override {
-        const WParam kind = isMinimized() ? kSizeMinimized : 0;
-        Deliver(kMsgSize, kind, PackPoint(width(), height()));
-    }
-    void changeEvent(QEvent* e) override {
-        if (e->type() == QEvent::ActivationChange) {
-            const WParam state = isActiveWindow() ? kWaActive : kWaInactive;
-            const WParam minimised = isMinimized() ? 1 : 0;
-            Deliver(kMsgActivate, state | (minimised << 16), 0);
-        } else if (e->type() == QEvent::WindowStateChange) {
-            const WParam kind = isMinimized() ? kSizeMinimized : 0;
-            Deliver(kMsgSize, kind, PackPoint(width(), height()));
-        }
-        QWidget::changeEvent(e);
-    }
-    void timerEvent(QTimerEvent* e) override {
-        for (auto& [id, qt_id] : timers_) {
-            if (qt_id == e->timerId()) {
-                Deliver(kMsgTimer, static_cast<WParam>(id), 0);
-                return;
-            }
-        }
-    }
-    void closeEvent(QCloseEvent* e) override {
-        Destroy();
-        e->accept();
+        const WParam kind = window_->isMinimized() ? kSizeMinimized : 0;
+        window_->Deliver(kMsgSize, kind, PackPoint(width(), height()));
     }
     void paintEvent(QPaintEvent*) override {
         QPainter painter(this);
-        if (!back_) {
+        const std::unique_ptr<Surface>& back = window_->back_;
+        if (!back) {
             painter.fillRect(rect(), Qt::black);
             return;
         }
-        SurfaceLock lock(*back_);
+        SurfaceLock lock(*back);
         if (!lock) {
             painter.fillRect(rect(), Qt::black);
             return;
         }
-        const QImage image(reinterpret_cast<const uchar*>(lock.pixels()), back_->width(),
-                           back_->height(), back_->pitch() * 4, QImage::Format_RGB32);
+        const QImage image(reinterpret_cast<const uchar*>(lock.pixels()), back->width(),
+                           back->height(), back->pitch() * 4, QImage::Format_RGB32);
         painter.drawImage(0, 0, image);
     }
+
+private:
+    Impl* window_;
 };
+
+MainWindow::Impl::Impl(MainWindow* owner) : owner_(owner) {
+    client_ = new Client(this);
+    setCentralWidget(client_);
+    // Until a placement is known the window fills the work area of the
+    // primary screen, with or without a window manager to maximise it.
+    if (const QScreen* screen = QGuiApplication::primaryScreen())
+        setGeometry(screen->availableGeometry());
+}
+
+Surface& MainWindow::Impl::BackBuffer() {
+    const int w = std::max(1, client_->width());
+    const int h = std::max(1, client_->height());
+    if (!back_ || back_->width() != w || back_->height() != h)
+        back_ = Surface::Create(w, h);
+    return *back_;
+}
+
+void MainWindow::Impl::changeEvent(QEvent* e) {
+    if (e->type() == QEvent::ActivationChange) {
+        const WParam state = isActiveWindow() ? kWaActive : kWaInactive;
+        const WParam minimised = isMinimized() ? 1 : 0;
+        Deliver(kMsgActivate, state | (minimised << 16), 0);
+    } else if (e->type() == QEvent::WindowStateChange) {
+        const WParam kind = isMinimized() ? kSizeMinimized : 0;
+        Deliver(kMsgSize, kind, PackPoint(client_->width(), client_->height()));
+    }
+    QMainWindow::changeEvent(e);
+}
 
 std::unique_ptr<MainWindow> MainWindow::Create(const std::string& caption) {
     if (!qApp)
@@ -184,6 +324,7 @@ std::unique_ptr<MainWindow> MainWindow::Create(const std::string& caption) {
     auto window = std::unique_ptr<MainWindow>(new MainWindow(nullptr));
     window->impl_ = std::make_unique<Impl>(window.get());
     window->SetCaption(caption);
+    window->impl_->setWindowIcon(QIcon(QString::fromStdString(ProgramFolder() + "vellum.png")));
     // Visible from the start so that start-up progress can be seen.
     window->impl_->show();
     return window;
@@ -204,16 +345,126 @@ std::string MainWindow::Caption() const { return impl_->windowTitle().toStdStrin
 void MainWindow::ShowMaximized() {
     impl_->showMaximized();
     impl_->activateWindow();
-    impl_->setFocus();
+    impl_->client_->setFocus();
 }
 
 bool MainWindow::IsMinimized() const { return impl_->isMinimized(); }
-void MainWindow::SetAcceptDrops(bool accept) { impl_->setAcceptDrops(accept); }
+void MainWindow::SetAcceptDrops(bool accept) { impl_->client_->setAcceptDrops(accept); }
 
-Rect MainWindow::ClientRect() const { return Rect{0, 0, impl_->width(), impl_->height()}; }
+void MainWindow::SetMenuBar(const std::vector<MenuBarItem>& items) { impl_->SetMenuBar(items); }
+
+void MainWindow::SetRecentProjects(const std::vector<std::string>& paths) {
+    impl_->recent_paths_ = paths;
+    impl_->FillRecentMenu();
+}
+
+std::vector<std::string> MainWindow::MenuTitles() const {
+    std::vector<std::string> titles;
+    for (QAction* action : impl_->menuBar()->actions())
+        if (action->menu())
+            titles.push_back(action->text().toStdString());
+    return titles;
+}
+
+std::string MainWindow::MenuShortcut(int command) const {
+    auto it = impl_->actions_.find(command);
+    if (it == impl_->actions_.end())
+        return {};
+    return it->second->shortcut().toString(QKeySequence::PortableText).toStdString();
+}
+
+std::vector<std::string> MainWindow::RecentMenuEntries() const {
+    std::vector<std::string> entries;
+    if (impl_->recent_menu_)
+        for (QAction* action : impl_->recent_menu_->actions())
+            entries.push_back(action->text().toStdString());
+    return entries;
+}
+
+bool MainWindow::RefreshMenuCommand(int command) {
+    auto it = impl_->actions_.find(command);
+    if (it == impl_->actions_.end())
+        return false;
+    for (QAction* action : impl_->menuBar()->actions())
+        if (QMenu* menu = action->menu())
+            impl_->Refresh(menu);
+    return it->second->isEnabled();
+}
+
+bool MainWindow::TriggerMenuCommand(int command) {
+    auto it = impl_->actions_.find(command);
+    if (it == impl_->actions_.end())
+        return false;
+    it->second->trigger();
+    return true;
+}
+
+bool MainWindow::TriggerRecentProject(int index) {
+    if (!impl_->recent_menu_ || index < 0 ||
+        index >= static_cast<int>(impl_->recent_menu_->actions().size()))
+        return false;
+    impl_->recent_menu_->actions().at(index)->trigger();
+    return true;
+}
+
+int MainWindow::MenuBarHeight() const {
+    QMenuBar* bar = impl_->menuBar();
+    return bar->isNativeMenuBar() || bar->actions().isEmpty() ? 0 : bar->height();
+}
+
+bool MainWindow::PopUpMenu(const std::string& title) {
+    for (QAction* action : impl_->menuBar()->actions()) {
+        if (action->menu() && action->text().toStdString() == title) {
+            impl_->menuBar()->setActiveAction(action);
+            return true;
+        }
+    }
+    return false;
+}
+
+WindowPlacement MainWindow::Placement() const {
+    WindowPlacement placement;
+    placement.maximized = impl_->isMaximized();
+    QRect normal = placement.maximized ? impl_->normalGeometry() : impl_->geometry();
+    if (normal.isEmpty())
+        normal = impl_->geometry();
+    placement.normal = Rect{normal.left(), normal.top(), normal.left() + normal.width(),
+                            normal.top() + normal.height()};
+    return placement;
+}
+
+void MainWindow::Place(const WindowPlacement& placement) {
+    const Rect& r = placement.normal;
+    if (!r.empty())
+        impl_->setGeometry(r.left, r.top, r.width(), r.height());
+    if (placement.maximized)
+        impl_->showMaximized();
+    else
+        impl_->showNormal();
+    impl_->activateWindow();
+    impl_->client_->setFocus();
+}
+
+std::vector<Rect> MainWindow::ScreenAreas() const {
+    std::vector<Rect> areas;
+    const QScreen* primary = QGuiApplication::primaryScreen();
+    for (const QScreen* screen : QGuiApplication::screens()) {
+        const QRect g = screen->availableGeometry();
+        const Rect area{g.left(), g.top(), g.left() + g.width(), g.top() + g.height()};
+        if (screen == primary)
+            areas.insert(areas.begin(), area);
+        else
+            areas.push_back(area);
+    }
+    return areas;
+}
+
+Rect MainWindow::ClientRect() const {
+    return Rect{0, 0, impl_->client_->width(), impl_->client_->height()};
+}
 
 void MainWindow::CursorPos(int* x, int* y) const {
-    const QPoint p = impl_->mapFromGlobal(QCursor::pos());
+    const QPoint p = impl_->client_->mapFromGlobal(QCursor::pos());
     *x = SignExtend16(static_cast<uint32_t>(p.x()));
     *y = SignExtend16(static_cast<uint32_t>(p.y()));
 }
@@ -221,11 +472,11 @@ void MainWindow::CursorPos(int* x, int* y) const {
 Surface& MainWindow::BackBuffer() { return impl_->BackBuffer(); }
 
 void MainWindow::Present() {
+    QWidget* client = impl_->client_;
     if (QThread::currentThread() == impl_->thread())
-        impl_->repaint();
+        client->repaint();
     else
-        QMetaObject::invokeMethod(impl_.get(), [w = impl_.get()] { w->update(); },
-                                  Qt::QueuedConnection);
+        QMetaObject::invokeMethod(client, [client] { client->update(); }, Qt::QueuedConnection);
 }
 
 void MainWindow::PostTask(std::function<void()> task) {
@@ -249,6 +500,7 @@ void MainWindow::KillTimer(int id) {
 void MainWindow::Destroy() { impl_->Destroy(); }
 bool MainWindow::destroyed() const { return impl_->destroyed_; }
 QWidget* MainWindow::widget() const { return impl_.get(); }
+QWidget* MainWindow::client_widget() const { return impl_->client_; }
 
 intptr_t MainWindow::Send(uint32_t message, WParam wparam, intptr_t lparam) {
     return impl_->Deliver(message, wparam, lparam);

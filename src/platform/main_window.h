@@ -6,7 +6,13 @@
 // handling, the way a window behaves before its frame object exists.
 //
 // Everything the program shows is drawn into the window's back buffer, a
-// Surface the size of the client area; Present() puts it on the screen.
+// Surface the size of the client area; Present() puts it on the screen. The
+// client area is what lies below the menu bar: client coordinates start at
+// its top left corner.
+//
+// A chosen menu entry (by the pointer or by its shortcut) arrives as
+// kMsgCommand with the entry's command id in wParam (and, for an entry of
+// the recent projects list, the entry's index in lParam).
 
 #include <cstdint>
 #include <functional>
@@ -39,12 +45,36 @@ public:
     // Answers the message's result; `handled` false means "default handling".
     virtual intptr_t WindowProc(MainWindow* window, uint32_t message, WParam wparam,
                                 intptr_t lparam, bool* handled) = 0;
+    // Whether a menu entry can be chosen now; asked when its menu opens and
+    // again when it is chosen, so a stale answer never runs a command.
+    virtual bool CommandEnabled(int /*command*/) { return true; }
+    // Whether the user may close the window now (asked before the close
+    // button or the window manager closes it; false keeps it open).
+    virtual bool MayClose() { return true; }
+};
+
+// One entry of the menu bar. Menus appear in the order their titles first
+// occur; entries in table order.
+struct MenuBarItem {
+    std::string menu;        // the title of the menu the entry is in
+    int command = 0;         // 0: a separator
+    std::string caption;
+    std::string shortcut;    // portable key sequence text ("Ctrl+Shift+S"); empty: none
+    bool recent_list = false; // the submenu that lists the recent projects
+};
+
+// Where the window stands on the desktop, without its frame.
+struct WindowPlacement {
+    Rect normal;            // the window's rectangle when it is not maximised
+    bool maximized = false;
+    friend bool operator==(const WindowPlacement&, const WindowPlacement&) = default;
 };
 
 class MainWindow {
 public:
-    // The window is created visible at half the desktop's size with the given
-    // caption; null when no window can be made (no application object).
+    // The window is created visible with the given caption, filling the
+    // primary screen's work area until Place() puts it elsewhere; null when
+    // no window can be made (no application object).
     static std::unique_ptr<MainWindow> Create(const std::string& caption);
     ~MainWindow();
 
@@ -56,6 +86,37 @@ public:
     void ShowMaximized();
     bool IsMinimized() const;
     void SetAcceptDrops(bool accept);
+
+    // --- Menu bar ---
+    // Replaces the menu bar by the items (with their shortcuts).
+    void SetMenuBar(const std::vector<MenuBarItem>& items);
+    // The paths the recent projects submenu lists, newest first.
+    void SetRecentProjects(const std::vector<std::string>& paths);
+    std::vector<std::string> MenuTitles() const;
+    // The shortcut of the command's entry in portable text; empty when none.
+    std::string MenuShortcut(int command) const;
+    // What the recent projects submenu shows, in order.
+    std::vector<std::string> RecentMenuEntries() const;
+    // Refreshes every entry's enabled state from the handler, as opening
+    // its menu does; answers the command's state (false when not in a menu).
+    bool RefreshMenuCommand(int command);
+    // Chooses the command's entry as a user would (through its action);
+    // false when there is no such entry.
+    bool TriggerMenuCommand(int command);
+    // Chooses the index-th entry of the recent projects submenu.
+    bool TriggerRecentProject(int index);
+    // Height of the menu bar above the client area (0 without one).
+    int MenuBarHeight() const;
+    // Opens the menu with the given title under its title in the bar (for
+    // pictures of the window); false when there is none.
+    bool PopUpMenu(const std::string& title);
+
+    // --- Placement ---
+    WindowPlacement Placement() const;
+    // Puts the window at the placement (maximising it when asked) and shows it.
+    void Place(const WindowPlacement& placement);
+    // The work area of each screen (without panels), the primary first.
+    std::vector<Rect> ScreenAreas() const;
 
     // Client rectangle (0, 0, width, height).
     Rect ClientRect() const;
@@ -80,7 +141,10 @@ public:
     void Destroy();
     bool destroyed() const;
 
+    // The top-level window (the owner of dialogs).
     QWidget* widget() const;
+    // The widget of the client area (pointer and key events go to it).
+    QWidget* client_widget() const;
 
     // Delivers a message as if the window system had sent it (tests and the
     // macro layer use this).
@@ -93,7 +157,8 @@ private:
     std::unique_ptr<Impl> impl_;
 };
 
-// The list handed over in wParam of kMsgDropFiles.
+// The list handed over in wParam of kMsgDropFiles; lParam holds the point
+// of the drop in client coordinates.
 struct DroppedFiles {
     std::vector<std::string> paths;
 };

@@ -122,5 +122,11 @@ TEST(FileAssociation, DataFolderFallsBackToHome) {
     }
 }
 
+// The MIME type an install puts in place is the one the program writes.
+TEST(FileAssociation, InstalledMimeTypeIsTheWrittenOne) {
+    EXPECT_EQ(ReadText(std::string(VELLUM_FIXTURES) + "/../../data/desktop/vellum.xml"),
+              ProjectMimeTypeText());
+}
+
 } // namespace
 } // namespace vellum
