@@ -81,6 +81,8 @@ intptr_t AppFrame::WindowProc(MainWindow* window, uint32_t message, WParam wpara
         const int y = SignExtend16(static_cast<uint32_t>(lparam) >> 16);
         if (workspace_)
             workspace_->UpdateHover(message, NowMs());
+        if (workspace_ && workspace_->ControlMessage(window, message, x, y, wparam))
+            return 0;
         ItemMessage(window, message, x, y, wparam);
         return 0;
     }
@@ -88,6 +90,8 @@ intptr_t AppFrame::WindowProc(MainWindow* window, uint32_t message, WParam wpara
     case kMsgDropFiles: {
         int x = 0, y = 0;
         window->CursorPos(&x, &y);
+        if (workspace_ && workspace_->ControlMessage(window, message, x, y, wparam))
+            return 0;
         ItemMessage(window, message, x, y, wparam);
         return 0;
     }
