@@ -275,8 +275,8 @@ Rect Workspace::Layout(const Rect& area) {
     // Every control gets a place; the regions then place theirs.
     root_->controls().Layout(area, StatusBandRect(area).top);
     layout_ = ComputeWorkspaceLayout(area, splits_);
-    placed_controls_ = PlaceViewControls(layout_, ViewCaptionWidth(*root_));
-    ApplyPlacement(root_->controls(), placed_controls_);
+    placed_controls_ =
+        ApplyPlacement(root_->controls(), PlaceViewControls(layout_, ViewCaptionWidth(*root_)));
     preview_handover_.TakeNewest(&shown_preview_, &shown_preview_time_);
     source_handover_.TakeNewest(&shown_source_, nullptr);
     Rect destination;
@@ -296,6 +296,7 @@ Rect Workspace::Layout(const Rect& area) {
         view.preview_time = shown_preview_time_;
         view.status_text = status_text_;
         view.playing = (run_state() & kRunPlaying) != 0;
+        view.placed = &placed_controls_;
         view.hover_control = hover_control_;
         view.pressed_control = pressed_control_;
         view.source_frame = shown_source_.get();

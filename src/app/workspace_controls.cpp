@@ -221,6 +221,7 @@ void Workspace::PaintMakeProgress(const Rect& area) {
         view.engine = root_->engine();
         view.status_text = text;
         view.make_progress = make_progress();
+        view.placed = &placed_controls_;
         view.hover_control = hover_control_;
         view.pressed_control = pressed_control_;
         PaintStatusLine(canvas, layout_.status, layout_.progress, view);

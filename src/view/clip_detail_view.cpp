@@ -67,7 +67,10 @@ void PaintCaptionedValue(Canvas& canvas, const Rect& r, const std::string& capti
     const Rect field{r.left, top.bottom, r.right, r.bottom};
     canvas.FillRect(field, theme::kField);
     const Rect text{field.left + theme::kInset, field.top, field.right - theme::kInset, field.bottom};
-    canvas.DrawText(value, text, 0x8024, theme::MonoFont(), TextStyle{theme::kText});
+    Font font = theme::MonoFont();
+    if (MeasureText(font, value).width > text.width())
+        font.pixel_height = 11;
+    canvas.DrawText(value, text, 0x8024, font, TextStyle{theme::kText});
 }
 
 } // namespace
@@ -148,6 +151,7 @@ void PaintClipDetail(Canvas& canvas, const Rect& area, const ViewContext& view) 
         ControlState field = PointerState(view, texts[i].first);
         std::string value(texts[i].second, strnlen(texts[i].second, 256));
         field.text = value.empty() ? "\u2014" : value;
+        field.field = true;
         PaintViewControl(canvas, texts[i].first, view, field);
     }
 

@@ -12,6 +12,7 @@
 #include "ui/control_paint.h"
 #include "ui/skin_pictures.h"
 #include "view/theme.h"
+#include "view/view_geometry.h"
 #include "view/workspace_view.h"
 
 namespace vellum {
@@ -63,11 +64,15 @@ ControlState PointerState(const ViewContext& view, int control_id) {
 void PaintViewControl(Canvas& canvas, UIControl& control, const ViewContext& view,
                       const ControlState& state) {
     const Rect rect = control.rect();
-    if (rect.empty())
+    if (rect.empty() || (view.placed && !IsPlaced(*view.placed, control.GetID(), rect)))
         return;
     const PreferenceStore& store = Preferences();
     const int skin = control.skin_id();
-    const Font font = state.mono ? theme::MonoFont() : theme::UiFont();
+    Font font = state.mono ? theme::MonoFont() : theme::UiFont();
+    // Tabular text that would not fit takes the small size before it is cut.
+    if (state.mono && !state.text.empty() &&
+        MeasureText(font, state.text).width > rect.width() - 2 * theme::kInset)
+        font.pixel_height = 11;
 
     if (!store.FindElement(skin)) {
         // Not a skin element (the time field, the corner items): the
@@ -101,7 +106,9 @@ void PaintViewControl(Canvas& canvas, UIControl& control, const ViewContext& vie
     uint32_t what = kPaintBackground;
     PaintControl(canvas, look, &what, store);
     if (!has_picture) {
-        const ColorRef fill = StateFill(skin_background, state);
+        ColorRef fill = StateFill(skin_background, state);
+        if (state.disabled && fill != kNoColor)
+            fill = MixColor(fill, theme::kPanel, 0.55);
         if (fill != skin_background && fill != kNoColor)
             canvas.FillRect(rect, fill);
         if (skin_background != kNoColor)
@@ -127,8 +134,17 @@ void PaintViewControl(Canvas& canvas, UIControl& control, const ViewContext& vie
         look.override_text = &override_text;
         control.set_override_text("");
     }
-    what = kPaintText;
-    PaintControl(canvas, look, &what, store);
+    if (state.field) {
+        // A field reads from the left like any text box; its text is the
+        // skin's colour like a caption.
+        const Rect inner{rect.left + 2 * theme::kInset, rect.top, rect.right - 2 * theme::kInset,
+                         rect.bottom};
+        canvas.DrawText(look.override_text ? *look.override_text : label, inner, 0x8024, font,
+                        TextStyle{text});
+    } else {
+        what = kPaintText;
+        PaintControl(canvas, look, &what, store);
+    }
 
     int count = control.flash_count();
     if (count > 0) {

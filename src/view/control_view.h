@@ -22,6 +22,7 @@ struct ControlState {
     bool disabled = false;
     std::string text;      // shown instead of the caption when not empty
     bool mono = false;     // tabular digits (times)
+    bool field = false;    // a text field: the text from the left edge
 };
 
 // The state the pointer gives the control (hover, pressed), as the view saw

@@ -102,7 +102,7 @@ void PaintPreview(Canvas& canvas, const Rect& area, const ViewContext& view) {
         }
         for (int i = 0; i < 4; ++i) {
             const UIControl* corner = view.root.controls().find(497 + i);
-            if (corner)
+            if (corner && (!view.placed || IsPlaced(*view.placed, 497 + i, corner->rect())))
                 PaintCorner(canvas, corner->rect(), i, view.hover_control == 497 + i);
         }
     }

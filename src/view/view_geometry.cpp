@@ -114,8 +114,10 @@ std::vector<PlacedControl> PlaceToolRow(const Rect& row, CaptionWidth width) {
             x += kGroupGap;
         PlaceGroup(plan.left[g], &x, top, plan, width, row, &out);
     }
-    // The right end, laid from the right edge back.
+    // The right end, laid from the right edge back; a control from the left
+    // that would run into it is left out rather than drawn under it.
     int right_x = row.right - theme::kGap - GroupWidth(plan.right, width, plan.padding, plan.shrink);
+    std::erase_if(out, [&](const PlacedControl& p) { return p.rect.right > right_x - theme::kGap; });
     int rx = right_x;
     PlaceGroup(plan.right, &rx, top, plan, width, row, &out);
     if (!plan.spare.empty()) {
@@ -337,10 +339,27 @@ bool IsViewControl(int id) {
     return std::find(std::begin(kIds), std::end(kIds), id) != std::end(kIds);
 }
 
-void ApplyPlacement(ClipControls& controls, const std::vector<PlacedControl>& placed) {
-    for (const PlacedControl& p : placed)
-        if (UIControl* control = controls.find(p.id))
+std::vector<PlacedControl> ApplyPlacement(ClipControls& controls,
+                                          const std::vector<PlacedControl>& placed) {
+    // A control the window is too small for keeps the place it had; it is
+    // neither painted nor found by the pointer.
+    std::vector<PlacedControl> shown;
+    for (const PlacedControl& p : placed) {
+        if (p.rect.empty())
+            continue;
+        if (UIControl* control = controls.find(p.id)) {
             control->set_rect(p.rect);
+            shown.push_back(p);
+        }
+    }
+    return shown;
+}
+
+bool IsPlaced(const std::vector<PlacedControl>& placed, int id, const Rect& rect) {
+    for (const PlacedControl& p : placed)
+        if (p.id == id)
+            return p.rect == rect && !rect.empty();
+    return false;
 }
 
 } // namespace vellum

@@ -85,7 +85,11 @@ std::vector<PlacedControl> PlaceViewControls(const WorkspaceLayout& layout, Capt
 // Whether the control is one this module places and the pointer drives.
 bool IsViewControl(int id);
 
-// Gives the placed controls their rectangles.
-void ApplyPlacement(ClipControls& controls, const std::vector<PlacedControl>& placed);
+// Gives the placed controls their rectangles; answers the ones that got one
+// (a control the window is too small for is left out).
+std::vector<PlacedControl> ApplyPlacement(ClipControls& controls,
+                                          const std::vector<PlacedControl>& placed);
+// Whether the control with this id was placed at this rectangle.
+bool IsPlaced(const std::vector<PlacedControl>& placed, int id, const Rect& rect);
 
 } // namespace vellum

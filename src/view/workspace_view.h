@@ -6,6 +6,7 @@
 
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "view/view_geometry.h"
 #include "view/workspace_layout.h"
@@ -32,6 +33,9 @@ struct ViewContext {
     // pressed (0: none).
     int hover_control = 0;
     int pressed_control = 0;
+    // The controls the window placed for this paint; a control not among
+    // them is not painted (none: every control is painted where it is).
+    const std::vector<PlacedControl>* placed = nullptr;
     // The clip detail: the current clip's last picture as the worker left it
     // (a copy the interface thread owns; none yet), which effect list shows.
     Surface* source_frame = nullptr;
