@@ -15,6 +15,7 @@
 #include "platform/string_table.h"
 #include "platform/surface.h"
 #include "project/clip_model.h"
+#include "render/generators.h"
 #include "project/workspace_settings.h"
 #include "vellum/version.h"
 #include "prefs/preferences.h"
@@ -455,6 +456,9 @@ void RenderPreview(Workspace& workspace) {
         Surface* source = current->frame_surface();
         if (!source && current->is_arrangement())
             source = cache.picture(*current, kPictureOutput);
+        // A generated clip's picture is the one its generator drew this run.
+        if (auto* generator = dynamic_cast<Generator*>(current->generator()); !source && generator)
+            source = generator->frame_surface();
         workspace.PublishCurrentClip(current, source, cache.clip_rect(*current));
     } else {
         workspace.PublishCurrentClip(nullptr, nullptr, Rect{});

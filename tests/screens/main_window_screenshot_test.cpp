@@ -7,7 +7,9 @@
 #include <QApplication>
 #include <QWidget>
 
+#include <chrono>
 #include <cmath>
+#include <thread>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
@@ -62,6 +64,13 @@ int DistinctColours(Surface& s, const Rect& r) {
     return static_cast<int>(seen.size());
 }
 
+// Waits until the worker has run what was posted (WaitWorkerIdle would
+// withdraw a preview that has not started yet).
+void Settle(Workspace& workspace) {
+    while (workspace.worker()->pending_command() != kWorkerNone || !workspace.worker()->idle())
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+}
+
 struct Size {
     int width, height;
 };
@@ -98,7 +107,7 @@ protected:
         QApplication::processEvents();
         Workspace& workspace = *Workspace::Of(*program_->frame()->root_clip());
         workspace.WakeWorker();
-        workspace.WaitWorkerIdle();
+        Settle(workspace);
         QApplication::processEvents();
         workspace.root().Layout(window.ClientRect());
         return workspace;
@@ -173,8 +182,31 @@ TEST_P(MainWindowShots, DemoProjectShowsEveryRegion) {
     EXPECT_GT(close * 100 / total, 90) << name;
     EXPECT_GT(lit * 100 / total, 50) << "the preview is empty";
 
-    // The status line holds a text; the time field shows the root's time.
+    std::printf("%s: preview %dx%d at (%d,%d), %lld%% of %lld samples within 24 of --frame\n",
+                name.c_str(), shown.width(), shown.height(), shown.left, shown.top,
+                close * 100 / total, total);
     EXPECT_FALSE(workspace.status_text().empty());
+
+    // With a clip that has a picture current, the clip detail shows its
+    // picture and the preview outlines where it lands.
+    Clip* picture_clip = nullptr;
+    for (int i = 0; i < root.clip_count() && !picture_clip; ++i)
+        if (root.clip(i)->generator() || root.clip(i)->has_video())
+            picture_clip = root.clip(i);
+    ASSERT_NE(picture_clip, nullptr);
+    root.set_current_clip(picture_clip);
+    // At a time the clip shows, half a second in.
+    root.SetTime(picture_clip->GetStart() + 500);
+    workspace.WakeWorker();
+    Settle(workspace);
+    root.Layout(window.ClientRect());
+    const std::string picture_name = "main-" + std::to_string(size.width) + "x" +
+                                     std::to_string(size.height) + "-picture-clip.png";
+    ASSERT_TRUE(SavePicture(shot, (ShotFolder() / picture_name).string()));
+    const Rect source = workspace.source_frame_screen_rect();
+    ASSERT_FALSE(source.empty()) << picture_name;
+    EXPECT_EQ(Intersect(source, layout.detail), source);
+    EXPECT_GT(DistinctColours(shot, source), 8) << "the source frame is empty";
 }
 
 INSTANTIATE_TEST_SUITE_P(Sizes, MainWindowShots,

@@ -1,4 +1,5 @@
-// The clip's controls on the window: what the pointer does over them.
+// The clip's controls on the window: what the pointer does over them, in a
+// window of a usual size.
 
 #include <gtest/gtest.h>
 
@@ -19,7 +20,6 @@
 #include "project/clip.h"
 #include "view/view_geometry.h"
 #include "view/workspace_view.h"
-#include "../platform/qt_test_application.h"
 
 namespace vellum {
 namespace {
@@ -29,7 +29,7 @@ namespace fs = std::filesystem;
 class WindowControlsTest : public ::testing::Test {
 protected:
     void SetUp() override {
-        ASSERT_NE(EnsureTestApplication(), nullptr);
+        ASSERT_NE(QCoreApplication::instance(), nullptr);
         dir_ = fs::temp_directory_path() /
                ("vellum-controls-" + std::to_string(::getpid()) + "-" +
                 ::testing::UnitTest::GetInstance()->current_test_info()->name());
@@ -41,8 +41,7 @@ protected:
         program_ = std::make_unique<Program>("");
         ASSERT_EQ(program_->Start(), 0);
         workspace_ = Workspace::Of(*program_->frame()->root_clip());
-        // As large as the offscreen screen lets a window be.
-        window().widget()->window()->resize(780, 700);
+        window().widget()->window()->resize(1280, 800);
         QApplication::processEvents();
         workspace_->root().Layout(window().ClientRect());
     }
