@@ -2,10 +2,12 @@
 
 #include <algorithm>
 #include <cmath>
+#include <memory>
 
 #include "item/item.h"
 #include "platform/canvas.h"
 #include "platform/clock.h"
+#include "platform/surface.h"
 #include "platform/string_table.h"
 #include "prefs/preferences.h"
 #include "project/clip.h"
@@ -40,6 +42,33 @@ ColorRef StateFill(ColorRef skin_background, const ControlState& state) {
     if (state.hover && !state.disabled)
         return MixColor(skin_background, 0xFFFFFF, 0.12);
     return skin_background;
+}
+
+// What shows through a transparent control when the application background
+// has no picture: the panel the control sits on (made once, on the
+// interface thread that paints).
+Surface* PanelGround() {
+    static std::unique_ptr<Surface> ground = [] {
+        std::unique_ptr<Surface> s = Surface::Create(8, 8);
+        if (s) {
+            Canvas canvas(*s);
+            canvas.FillRect(Rect{0, 0, 8, 8}, theme::kPanel);
+        }
+        return s;
+    }();
+    return ground.get();
+}
+
+double Luminance(ColorRef c) {
+    return (0.299 * ColorRefRed(c) + 0.587 * ColorRefGreen(c) + 0.114 * ColorRefBlue(c)) / 255.0;
+}
+
+// A caption the skin leaves too close to its ground (black on the dark panel
+// of a skin without colours) takes the window's text colour instead.
+ColorRef Readable(ColorRef text, ColorRef ground) {
+    if (std::fabs(Luminance(text) - Luminance(ground)) >= 0.3)
+        return text;
+    return Luminance(ground) > 0.5 ? ColorRef{0} : theme::kText;
 }
 
 } // namespace
@@ -99,6 +128,8 @@ void PaintViewControl(Canvas& canvas, UIControl& control, const ViewContext& vie
     if (owner != 0 && owner != kSkinApplicationBackground)
         look.picture = FindSkinPicture(view.engine, skin);
     look.background = FindSkinPicture(view.engine, kSkinApplicationBackground);
+    if (!look.background)
+        look.background = PanelGround();
     look.font = &font;
     const ColorRef skin_background = store.BackgroundFor(skin);
     const bool has_picture = look.picture != nullptr;
@@ -125,6 +156,8 @@ void PaintViewControl(Canvas& canvas, UIControl& control, const ViewContext& vie
     ColorRef text = store.ForegroundFor(skin);
     if (text == kNoColor)
         text = 0;
+    if (!has_picture)
+        text = Readable(text, skin_background == kNoColor ? theme::kPanel : skin_background);
     if (state.disabled)
         text = MixColor(text, skin_background == kNoColor ? theme::kPanel : skin_background, 0.6);
     look.text_color = text;

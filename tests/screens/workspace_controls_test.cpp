@@ -12,6 +12,7 @@
 #include "app/app_frame.h"
 #include "app/startup.h"
 #include "app/workspace.h"
+#include "media/still_output.h"
 #include "platform/main_window.h"
 #include "platform/paths.h"
 #include "platform/scripted_desktop.h"
@@ -52,6 +53,12 @@ protected:
         fs::remove_all(dir_);
     }
     MainWindow& window() { return *program_->window(); }
+    // Keeps the window's picture beside the screenshots of the main window.
+    void Shot(const std::string& name) {
+        const fs::path folder = fs::path(VELLUM_PROGRAM).parent_path() / "tests" / "screenshots";
+        fs::create_directories(folder);
+        EXPECT_TRUE(SavePicture(window().BackBuffer(), (folder / name).string()));
+    }
     Rect RectOf(int id) { return workspace_->root().controls().find(id)->rect(); }
     void Send(uint32_t message, int x, int y, WParam wparam = 0) {
         window().Send(message, wparam, PackPoint(x, y));
@@ -80,6 +87,7 @@ TEST_F(WindowControlsTest, HoverNamesTheControlInTheStatusLine) {
             << workspace_->status_text();
     }
     EXPECT_EQ(workspace_->status_text(), StringById(kCtlScaleWorkspaceOutput) + ": 100 %");
+    Shot("hover-scale.png");
     // Off every control the highlight goes; the moves reach the window.
     const Rect timeline = workspace_->layout().timeline;
     Send(kMsgMouseMove, timeline.left + 5, timeline.top + 5);
@@ -96,6 +104,7 @@ TEST_F(WindowControlsTest, APressRunsWhenReleasedOnTheSameControl) {
     const Rect video = RectOf(362), audio = RectOf(361);
     Send(kMsgLButtonDown, video.left + 2, video.top + 2);
     EXPECT_EQ(workspace_->pressed_control(), 362);
+    Shot("pressed-video-effects.png");
     Send(kMsgMouseMove, audio.left + 2, audio.top + 2);
     Send(kMsgLButtonUp, audio.left + 2, audio.top + 2);
     EXPECT_TRUE(workspace_->detail_shows_audio());
@@ -149,6 +158,8 @@ TEST_F(WindowControlsTest, TheMakeShowsItsProgressAndItsStop) {
     // While the make runs its Stop stands beside the bar and answers.
     const Rect stop = RectOf(kCtlStop);
     EXPECT_EQ(stop, ProgressStopRect(workspace_->layout().progress));
+    Send(kMsgMouseMove, stop.left + 2, stop.top + 2);
+    Shot("making.png");
     Click(kCtlStop);
     EXPECT_TRUE(workspace_->stop_token().requested());
     workspace_->ClearRunBits(kRunMaking);
