@@ -136,6 +136,8 @@ intptr_t AppFrame::WindowProc(MainWindow* window, uint32_t message, WParam wpara
         const int y = SignExtend16(static_cast<uint32_t>(lparam) >> 16);
         if (workspace_)
             workspace_->UpdateHover(message, NowMs());
+        if (workspace_ && workspace_->ControlMessage(window, message, x, y, wparam))
+            return 0;
         ItemMessage(window, message, x, y, wparam);
         RefreshTitle();
         return 0;
@@ -143,6 +145,8 @@ intptr_t AppFrame::WindowProc(MainWindow* window, uint32_t message, WParam wpara
     case kMsgKeyUp: {
         int x = 0, y = 0;
         window->CursorPos(&x, &y);
+        if (workspace_ && workspace_->ControlMessage(window, message, x, y, wparam))
+            return 0;
         ItemMessage(window, message, x, y, wparam);
         RefreshTitle();
         return 0;

@@ -24,34 +24,22 @@ constexpr int kHelpMakeFailed = 470;
 constexpr std::size_t kMaxOutputName = 260;
 constexpr int kIdsError = 590;
 
-// The main window's status band follows the make, a step for every percent
-// (posting every frame would flood the interface thread's queue). The worker
-// draws into its own pictures only, so the band is the interface thread's
-// to paint while the make runs.
-struct MakeProgressShown {
-    MainWindow* window = nullptr;
-    int percent = -1;
-};
-
+// The window's progress bar follows the make: the worker leaves the count
+// with the workspace, which asks for a redraw when the shown percent changes
+// (a request every frame would flood the interface thread's queue). The
+// worker draws into its own pictures only; the bar is painted by the
+// interface thread.
 void ShowMakeProgress(void* context, int done, int total) {
-    auto* shown = static_cast<MakeProgressShown*>(context);
-    const int percent = total > 0 ? static_cast<int>(100LL * done / total) : 100;
-    if (!shown->window || percent == shown->percent)
-        return;
-    shown->percent = percent;
-    char text[96];
-    std::snprintf(text, sizeof text, "Making: %d %%  (frame %d of %d)", percent, done, total);
-    MainWindow* window = shown->window;
-    window->PostTask([window, line = std::string(text)] { PaintStatusText(*window, line); });
+    static_cast<Workspace*>(context)->SetMakeProgress(done, total);
 }
 
 void RunPendingMake(Workspace& workspace) {
     const std::optional<MakeSettings> settings = workspace.TakePendingMake();
     if (!settings)
         return;
-    MakeProgressShown shown{workspace.window()};
+    workspace.SetMakeProgress(0, 0);
     const MakeResult result = RunMake(workspace.root(), *settings, workspace.stop_token(),
-                                      workspace.render_cache(), ShowMakeProgress, &shown);
+                                      workspace.render_cache(), ShowMakeProgress, &workspace);
     workspace.set_last_make_result(result);
     if (MainWindow* window = workspace.window())
         // A file the plug-in could not complete (a full disk at the end) was

@@ -18,6 +18,7 @@
 #include "platform/surface.h"
 #include "platform/undo_history.h"
 #include "project/clip_model.h"
+#include "render/generators.h"
 #include "project/workspace_settings.h"
 #include "vellum/version.h"
 #include "prefs/preferences.h"
@@ -271,12 +272,27 @@ void Workspace::TakeWorkerStatus() {
 Rect Workspace::Layout(const Rect& area) {
     if (!window_)
         return area;
-    if (making())
+    if (making()) {
+        PaintMakeProgress(area);
         return Rect{};
+    }
     TakeWorkerStatus();
+    // Every control gets a place; the regions then place theirs.
     root_->controls().Layout(area, StatusBandRect(area).top);
     layout_ = ComputeWorkspaceLayout(area, splits_);
+    placed_controls_ =
+        ApplyPlacement(root_->controls(), PlaceViewControls(layout_, ViewCaptionWidth(*root_)));
     preview_handover_.TakeNewest(&shown_preview_, &shown_preview_time_);
+    source_handover_.TakeNewest(&shown_source_, nullptr);
+    Rect destination;
+    {
+        std::lock_guard<std::mutex> lock(published_lock_);
+        // A picture of another clip than the current one is not shown.
+        if (!published_has_source_ || published_clip_ != root_->current_clip())
+            shown_source_.reset();
+        if (published_clip_ == root_->current_clip())
+            destination = published_destination_;
+    }
     {
         Canvas canvas(window_->BackBuffer());
         ViewContext view(*root_);
@@ -285,6 +301,15 @@ Rect Workspace::Layout(const Rect& area) {
         view.preview_time = shown_preview_time_;
         view.status_text = status_text_;
         view.playing = (run_state() & kRunPlaying) != 0;
+        view.placed = &placed_controls_;
+        view.hover_control = hover_control_;
+        view.pressed_control = pressed_control_;
+        view.source_frame = shown_source_.get();
+        view.detail_shows_audio = detail_shows_audio_;
+        view.current_destination = destination;
+        source_frame_screen_rect_ = SourceFrameScreenRect(
+            ComputeDetailGeometry(layout_.detail).frame_area, shown_source_.get());
+        output_frame_screen_rect_ = PreviewOutputRect(layout_.preview, view);
         PaintWorkspace(canvas, layout_, view);
     }
     window_->Present();
@@ -446,6 +471,19 @@ void RenderPreview(Workspace& workspace) {
     const int time = root.time();
     if (!CompositeArrangement(root, time, cache, CompositeOptions{kCompositePreview}))
         return;
+    // The current clip's own picture (as this run left it) and where it was
+    // drawn go to the clip detail and the preview's outline.
+    if (Clip* current = root.current_clip()) {
+        Surface* source = current->frame_surface();
+        if (!source && current->is_arrangement())
+            source = cache.picture(*current, kPictureOutput);
+        // A generated clip's picture is the one its generator drew this run.
+        if (auto* generator = dynamic_cast<Generator*>(current->generator()); !source && generator)
+            source = generator->frame_surface();
+        workspace.PublishCurrentClip(current, source, cache.clip_rect(*current));
+    } else {
+        workspace.PublishCurrentClip(nullptr, nullptr, Rect{});
+    }
     if (Surface* picture = cache.picture(root, kPictureOutput))
         if (workspace.preview_handover().Publish(*picture, time))
             workspace.RequestRedraw();

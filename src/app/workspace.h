@@ -26,6 +26,7 @@
 #include "platform/stop_token.h"
 #include "project/clip.h"
 #include "view/frame_handover.h"
+#include "view/view_geometry.h"
 #include "view/workspace_layout.h"
 
 namespace vellum {
@@ -143,6 +144,32 @@ public:
     // nothing happens once the workspace is gone.
     void RequestRedraw();
 
+    // --- The clip's controls on the window (hover, press, release) ---
+    // Pointer, F1 and drop messages over the controls the window places:
+    // hover shows the control's status text, a press and release on the same
+    // control runs its command. True when the message was the controls'
+    // (the rest of the window does not see it then).
+    bool ControlMessage(MainWindow* owner, uint32_t message, int x, int y, WParam wparam);
+    int hover_control() const { return hover_control_; }
+    int pressed_control() const { return pressed_control_; }
+    // What a press on a control does: its command, through MenuCommand.
+    ResultFlags RunControl(MainWindow* owner, int control_id);
+    // Which effect list the clip detail shows (361 audio, 362 video).
+    bool detail_shows_audio() const { return detail_shows_audio_; }
+    void set_detail_shows_audio(bool on) { detail_shows_audio_ = on; }
+    // Where the last paint showed the current clip's source picture and the
+    // output picture, in window pixels: the rectangle editors draw over
+    // these (empty when there was no picture to show).
+    const Rect& source_frame_screen_rect() const { return source_frame_screen_rect_; }
+    const Rect& output_frame_screen_rect() const { return output_frame_screen_rect_; }
+    // The preview job hands over the current clip's picture and where the
+    // clip was drawn (worker side; a copy is taken).
+    void PublishCurrentClip(const Clip* clip, Surface* source, const Rect& destination);
+    // The make's progress, from the worker: the window's progress bar reads
+    // it and a redraw is requested when the shown percent changes.
+    void SetMakeProgress(int done, int total);
+    double make_progress() const;
+
     // A skin element's picture file changed: load it into the engine.
     void PictureChanged(int element_id);
     // Hover state, fed by the window's pointer messages.
@@ -188,6 +215,10 @@ public:
 
 private:
     void ShowConstructionStatus(int id);
+    // While a make runs only the status line and the progress are painted.
+    void PaintMakeProgress(const Rect& area);
+    int ControlAt(int x, int y) const;
+    std::string ControlStatusText(int id) const;
     void LoadPreferencePictures();
     void RecomputeDerived();
     void TakeWorkerStatus();
@@ -221,6 +252,22 @@ private:
     int shown_preview_time_ = 0;
     WorkspaceLayout layout_;
     LayoutSplits splits_;
+    // The controls the window placed at the last paint, in hit-test order.
+    std::vector<PlacedControl> placed_controls_;
+    int hover_control_ = 0;
+    int pressed_control_ = 0;
+    bool detail_shows_audio_ = false;
+    Rect source_frame_screen_rect_;
+    Rect output_frame_screen_rect_;
+    // The current clip's picture, handed over like the preview.
+    FrameHandOver source_handover_;
+    std::unique_ptr<Surface> shown_source_; // the interface thread's alone
+    mutable std::mutex published_lock_;
+    const Clip* published_clip_ = nullptr; // compared, never followed
+    bool published_has_source_ = false;
+    Rect published_destination_;
+    std::atomic<int> make_done_{0};
+    std::atomic<int> make_total_{0};
     // Tasks posted to the window hold this weakly: a task that runs after the
     // workspace went does nothing.
     std::shared_ptr<Workspace*> alive_ = std::make_shared<Workspace*>(this);

@@ -54,7 +54,8 @@ void PaintControl(Canvas& canvas, const ControlPaint& control, uint32_t* what,
         *what &= ~kPaintBackground;
     }
     if (*what & kPaintText) {
-        ColorRef color = store.ForegroundFor(control.skin_id);
+        ColorRef color = control.text_color != kNoColor ? control.text_color
+                                                         : store.ForegroundFor(control.skin_id);
         if (color == kNoColor)
             color = 0;
         std::string text;
@@ -66,7 +67,8 @@ void PaintControl(Canvas& canvas, const ControlPaint& control, uint32_t* what,
         }
         TextStyle style;
         style.color = color;
-        canvas.DrawText(text, control.rect, kControlTextFlags, Font{}, style);
+        canvas.DrawText(text, control.rect, kControlTextFlags, control.font ? *control.font : Font{},
+                        style);
         *what &= ~kPaintText;
     }
 }

@@ -12,6 +12,7 @@
 namespace vellum {
 
 class Canvas;
+struct Font;
 class PreferenceStore;
 class Surface;
 
@@ -33,6 +34,8 @@ struct ControlPaint {
     std::string* override_text = nullptr; // shown once instead of the label, then cleared
     Surface* picture = nullptr;  // the control's skin picture as loaded; none: not loaded
     Surface* background = nullptr; // the application background picture (555); none: grey
+    const Font* font = nullptr;  // the caption's font; none: the default
+    ColorRef text_color = kNoColor; // instead of the skin's foreground (a dimmed caption)
 };
 
 // Paints the parts named in *what. An empty rectangle paints nothing.

@@ -1,4 +1,5 @@
-// The status line along the bottom, and the make's progress at its right end.
+// The status line along the bottom, and the make's progress with its Stop at
+// its right end.
 
 #include <algorithm>
 #include <cmath>
@@ -6,10 +7,20 @@
 #include <string>
 
 #include "platform/canvas.h"
+#include "platform/string_table.h"
+#include "project/clip.h"
+#include "view/control_view.h"
 #include "view/theme.h"
+#include "view/view_geometry.h"
 #include "view/workspace_view.h"
 
 namespace vellum {
+
+namespace {
+
+constexpr int kIdsMaking = 787;
+
+} // namespace
 
 void PaintStatusLine(Canvas& canvas, const Rect& status, const Rect& progress,
                      const ViewContext& view) {
@@ -26,19 +37,28 @@ void PaintStatusLine(Canvas& canvas, const Rect& status, const Rect& progress,
     }
     if (progress.empty() || view.make_progress < 0.0)
         return;
+    canvas.DrawLine(progress.left, progress.top + 4, progress.left, progress.bottom - 4,
+                    theme::kRaised);
     const double done = std::clamp(view.make_progress, 0.0, 1.0);
-    const Rect bar{progress.left + theme::kGap, progress.top + 6, progress.right - theme::kGap,
-                   progress.bottom - 6};
-    if (bar.empty())
-        return;
-    canvas.FillRect(bar, theme::kGround);
-    Rect filled = bar;
-    filled.right = bar.left + static_cast<int>(std::lround(bar.width() * done));
-    if (!filled.empty())
-        canvas.FillRect(filled, theme::kAccent);
-    char text[32];
-    std::snprintf(text, sizeof text, "Making %d %%", static_cast<int>(done * 100.0));
-    canvas.DrawText(text, bar, 0x25, theme::SmallFont(), TextStyle{theme::kText});
+    const Rect bar = ProgressBarRect(progress);
+    if (!bar.empty()) {
+        canvas.FillRect(bar, theme::kField);
+        Rect filled = bar;
+        filled.right = bar.left + static_cast<int>(std::lround(bar.width() * done));
+        if (!filled.empty())
+            canvas.FillRect(filled, theme::kAccent);
+        canvas.FrameRect(bar, theme::kBorder);
+        char text[64];
+        std::snprintf(text, sizeof text, "%s  %d %%", StringById(kIdsMaking).c_str(),
+                      static_cast<int>(done * 100.0));
+        canvas.DrawText(text, bar, 0x25, theme::SmallFont(), TextStyle{theme::kText});
+    }
+    // The make's Stop stands beside its bar while the make runs.
+    UIControl* stop = view.root.controls().find(kCtlStop);
+    if (stop && stop->rect() == ProgressStopRect(progress)) {
+        ControlState state = PointerState(view, kCtlStop);
+        PaintViewControl(canvas, *stop, view, state);
+    }
 }
 
 } // namespace vellum

@@ -16,6 +16,8 @@ inline constexpr ColorRef kBorder = MakeColorRef(0x14, 0x15, 0x17);   // one-pix
 inline constexpr ColorRef kText = MakeColorRef(0xDA, 0xDC, 0xE0);
 inline constexpr ColorRef kDimText = MakeColorRef(0x8A, 0x8D, 0x93);  // disabled, secondary
 inline constexpr ColorRef kAccent = MakeColorRef(0x4C, 0x8D, 0xFF);   // selection, time cursor
+inline constexpr ColorRef kField = MakeColorRef(0x23, 0x25, 0x29);    // read-outs and text fields
+inline constexpr ColorRef kStage = MakeColorRef(0x16, 0x17, 0x19);    // behind the pictures
 
 // One grid: 8 px between things, 4 px inside controls.
 inline constexpr int kGap = 8;
@@ -34,6 +36,13 @@ inline Font UiFont() {
 inline Font SmallFont() {
     Font f = UiFont();
     f.pixel_height = 11;
+    return f;
+}
+// Times and numbers: every digit the same width, so a running time stands still.
+inline Font MonoFont() {
+    Font f;
+    f.face = "DejaVu Sans Mono";
+    f.pixel_height = 13;
     return f;
 }
 inline Font TitleFont() {
