@@ -7,6 +7,7 @@
 #include "app/media_engine.h"
 #include "app/project_commands.h"
 #include "app/status_band.h"
+#include "app/timeline_input.h"
 #include "compose/compositor.h"
 #include "media/picture_loader.h"
 #include "media/still_output.h"
@@ -105,6 +106,7 @@ Workspace::Workspace(AppFrame* frame, MediaEngine* engine, MainWindow* window) :
     root_ = std::make_unique<Clip>(frame, engine, window,
                                    [this](int id) { ShowConstructionStatus(id); });
     root_->set_host(this);
+    timeline_ = std::make_unique<TimelineInput>(*this);
 
     ShowConstructionStatus(kIdsProductName);
     if (window_)
@@ -273,6 +275,10 @@ Rect Workspace::Layout(const Rect& area) {
     root_->controls().Layout(area, StatusBandRect(area).top);
     layout_ = ComputeWorkspaceLayout(area, splits_);
     preview_handover_.TakeNewest(&shown_preview_, &shown_preview_time_);
+    timeline_->state().area = layout_.timeline;
+    // The clips' pictures are copied only while no job can draw into them.
+    if (worker_ && worker_->pending_command() == kWorkerNone && worker_->idle())
+        timeline_->thumbnails().Refresh(*root_);
     {
         Canvas canvas(window_->BackBuffer());
         ViewContext view(*root_);
@@ -281,6 +287,8 @@ Rect Workspace::Layout(const Rect& area) {
         view.preview_time = shown_preview_time_;
         view.status_text = status_text_;
         view.playing = (run_state() & kRunPlaying) != 0;
+        view.timeline = &timeline_->state();
+        view.thumbnails = &timeline_->thumbnails();
         PaintWorkspace(canvas, layout_, view);
     }
     window_->Present();
@@ -317,6 +325,11 @@ ResultFlags Workspace::HandleResult(ResultFlags flags) {
         root_->Layout(window_->ClientRect());
     }
     return flags;
+}
+
+bool Workspace::InterceptMessage(MainWindow* window, uint32_t message, int x, int y,
+                                 WParam wparam, ResultFlags* result) {
+    return timeline_->Message(window, message, x, y, wparam, result);
 }
 
 int Workspace::ShowHelp(int topic_id) {

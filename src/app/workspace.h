@@ -31,6 +31,7 @@
 namespace vellum {
 
 class Surface;
+class TimelineInput;
 
 inline constexpr int kRootClipTimerId = 1;
 inline constexpr int kRootClipTimerMs = 500;
@@ -165,6 +166,11 @@ public:
     bool ShowStatus(std::string_view text, const Rect& where) override;
     Surface* GetSurface() override { return work_surface_.get(); }
     void TimeChanged() override { WakeWorker(); }
+    bool InterceptMessage(MainWindow* window, uint32_t message, int x, int y, WParam wparam,
+                          ResultFlags* result) override;
+
+    // The time line's pointer handling and what it keeps between paints.
+    TimelineInput& timeline() { return *timeline_; }
 
 private:
     void ShowConstructionStatus(int id);
@@ -201,6 +207,7 @@ private:
     int shown_preview_time_ = 0;
     WorkspaceLayout layout_;
     LayoutSplits splits_;
+    std::unique_ptr<TimelineInput> timeline_;
     // Tasks posted to the window hold this weakly: a task that runs after the
     // workspace went does nothing.
     std::shared_ptr<Workspace*> alive_ = std::make_shared<Workspace*>(this);

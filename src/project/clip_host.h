@@ -35,6 +35,13 @@ public:
     virtual Surface* GetSurface() = 0;
     // The root's time moved: the preview follows it.
     virtual void TimeChanged() = 0;
+    // A pointer or key message of the window that the host's own regions
+    // take before the root's items see it; false leaves it to the root.
+    virtual bool InterceptMessage(MainWindow* window, uint32_t message, int x, int y,
+                                  WParam wparam, ResultFlags* result) {
+        (void)window, (void)message, (void)x, (void)y, (void)wparam, (void)result;
+        return false;
+    }
 
 protected:
     ~ClipHost() = default;

@@ -14,6 +14,8 @@ class Canvas;
 class Clip;
 class MediaEngine;
 class Surface;
+struct TimelineState;
+class TimelineThumbnails;
 
 struct ViewContext {
     explicit ViewContext(Clip& r) : root(r) {}
@@ -25,6 +27,8 @@ struct ViewContext {
     std::string_view status_text;
     double make_progress = -1.0;       // 0..1 while a make runs, else negative
     bool playing = false;
+    const TimelineState* timeline = nullptr;        // lane scroll; none: the top
+    const TimelineThumbnails* thumbnails = nullptr; // the clips' small pictures; none: placeholders
 };
 
 void PaintWorkspace(Canvas& canvas, const WorkspaceLayout& layout, const ViewContext& view);
