@@ -17,12 +17,17 @@ Rect Sane(const Rect& r) { return r.empty() ? Rect{} : r; }
 
 TimeRange ViewRange(const Clip& root) {
     const ClipHeader& h = root.header();
-    std::int64_t span = h.view_span > 0 ? h.view_span : root.GetLength();
-    if (span <= 0)
-        span = kDefaultItemLength;
     TimeRange range;
-    range.start = h.view_start;
-    range.end = SaturatedTime(std::int64_t{h.view_start} + span);
+    if (h.view_span > 0) {
+        range.start = h.view_start;
+        range.end = SaturatedTime(std::int64_t{h.view_start} + h.view_span);
+        return range;
+    }
+    // No span chosen yet: the whole arrangement (its view start then only
+    // follows the time and means nothing).
+    range.start = root.GetStart();
+    const int length = root.GetLength() > 0 ? root.GetLength() : kDefaultItemLength;
+    range.end = SaturatedTime(std::int64_t{range.start} + length);
     return range;
 }
 

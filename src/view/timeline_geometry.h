@@ -30,8 +30,8 @@ struct TimelineState {
     int lane_scroll = 0;  // pixels of lanes scrolled off the top
 };
 
-// The time range the lanes show: the root's view start and span (the whole
-// arrangement while the span is unset).
+// The time range the lanes show: the root's view start and span, or the
+// whole arrangement while no span is set.
 struct TimeRange {
     int start = 0;
     int end = 0;
