@@ -216,10 +216,15 @@ bool TimelineInput::Message(MainWindow* window, uint32_t message, int x, int y, 
     }
     if (!state_.area.contains(x, y)) {
         // Leaving the time line gives the pointer back its arrow.
-        if (message == kMsgMouseMove && last_cursor_ != 0) {
+        if (message == kMsgMouseMove && (last_cursor_ != 0 || state_.hover_clip || state_.hover_id)) {
             CurrentDesktop().SetCursor(CursorShape::Arrow);
             last_cursor_ = 0;
             last_status_.clear();
+            const bool lit = state_.hover_clip || state_.hover_id;
+            state_.hover_clip = nullptr;
+            state_.hover_id = 0;
+            if (lit)
+                root.HandleResult(kResultRedraw);
         }
         return false;
     }
@@ -227,7 +232,8 @@ bool TimelineInput::Message(MainWindow* window, uint32_t message, int x, int y, 
     const TimelineHit hit = HitTestTimeline(g, root, x, y);
     switch (message) {
     case kMsgMouseMove:
-        Hover(hit);
+        if (const ResultFlags flags = Hover(hit))
+            *result = root.HandleResult(flags);
         return true;
     case kMsgLButtonDown:
         *result = root.HandleResult(Press(window, hit, x, y, wparam));
@@ -261,7 +267,7 @@ bool TimelineInput::Message(MainWindow* window, uint32_t message, int x, int y, 
     }
 }
 
-void TimelineInput::Hover(const TimelineHit& hit) {
+ResultFlags TimelineInput::Hover(const TimelineHit& hit) {
     const int cursor = static_cast<int>(CursorFor(hit.part)) + 1;
     if (cursor != last_cursor_) {
         CurrentDesktop().SetCursor(CursorFor(hit.part));
@@ -283,6 +289,14 @@ void TimelineInput::Hover(const TimelineHit& hit) {
         if (!text.empty())
             ShowStatusMessage(text);
     }
+    const bool control = hit.part == TimelinePart::kTempoField || hit.part == TimelinePart::kZoomButton ||
+                         hit.part == TimelinePart::kMakeStartTime || hit.part == TimelinePart::kMakeEndTime;
+    const int id = control ? hit.id : 0;
+    if (hit.clip == state_.hover_clip && id == state_.hover_id)
+        return 0;
+    state_.hover_clip = hit.clip;
+    state_.hover_id = id;
+    return kResultRedraw;
 }
 
 int TimelineInput::DragTimeDelta(int x) const {

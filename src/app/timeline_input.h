@@ -104,7 +104,8 @@ private:
     ResultFlags MakeTimePress(int id);
     ResultFlags Drop(MainWindow* window, WParam wparam, const TimelineHit& hit);
     ResultFlags RunMenuChoice(MainWindow* window, int id, Clip* clip);
-    void Hover(const TimelineHit& hit);
+    // Answers a redraw when what is lit changes.
+    ResultFlags Hover(const TimelineHit& hit);
     int DragTimeDelta(int x) const;
 
     Workspace& workspace_;

@@ -28,6 +28,9 @@ class Clip;
 struct TimelineState {
     Rect area;            // the region as last painted
     int lane_scroll = 0;  // pixels of lanes scrolled off the top
+    // What the pointer rests on, lit up a little: a clip, or a control's id.
+    const Clip* hover_clip = nullptr;
+    int hover_id = 0;
 };
 
 // The time range the lanes show: the root's view start and span, or the

@@ -97,7 +97,13 @@ void Button(Canvas& canvas, const Rect& r, const std::string& text, ColorRef fil
                     theme::SmallFont(), TextStyle{ink});
 }
 
-void PaintHeader(Canvas& canvas, const TimelineGeometry& g, const Clip& root) {
+// A control under the pointer is lit a little.
+ColorRef Lit(ColorRef c) {
+    return MakeColorRef(std::min(255, ColorRefRed(c) + 24), std::min(255, ColorRefGreen(c) + 24),
+                        std::min(255, ColorRefBlue(c) + 24));
+}
+
+void PaintHeader(Canvas& canvas, const TimelineGeometry& g, const Clip& root, const TimelineState& state) {
     const PreferenceStore& store = Preferences();
     // The tempo grid's five fields, in the clip-time colours of the skin.
     const TempoGridValues& tempo = root.tempo_grid().values();
@@ -125,7 +131,8 @@ void PaintHeader(Canvas& canvas, const TimelineGeometry& g, const Clip& root) {
                             TextStyle{theme::kDimText});
             continue;
         }
-        Button(canvas, r, label, Or(store.BackgroundFor(id), theme::kRaised),
+        const ColorRef fill = Or(store.BackgroundFor(id), theme::kRaised);
+        Button(canvas, r, label, state.hover_id == id ? Lit(fill) : fill,
                Or(store.ForegroundFor(id), theme::kText));
     }
 
@@ -138,17 +145,18 @@ void PaintHeader(Canvas& canvas, const TimelineGeometry& g, const Clip& root) {
         const ColorRef ink = Or(store.ForegroundFor(kIdsColorMakeStrip), theme::kText);
         const ColorRef fill = Or(store.BackgroundFor(kIdsColorMakeStrip), theme::kRaised);
         FormatSeconds(root.header().make_start, text, sizeof text);
-        Button(canvas, g.make_start_time, text, fill, ink);
+        Button(canvas, g.make_start_time, text, state.hover_id == 351 ? Lit(fill) : fill, ink);
         canvas.DrawText("-", Rect{g.make_start_time.right, g.make_times.top, g.make_end_time.left, g.make_times.bottom},
                         kTextCenter | kTextVCenter | kTextSingleLine, theme::SmallFont(),
                         TextStyle{theme::kDimText});
         FormatSeconds(root.header().make_end, text, sizeof text);
-        Button(canvas, g.make_end_time, text, fill, ink);
+        Button(canvas, g.make_end_time, text, state.hover_id == 352 ? Lit(fill) : fill, ink);
     }
 
     static const char* const kZoomGlyphs[kZoomButtonCount] = {"H+", "H-", "V+", "V-", "F"};
     for (int k = 0; k < kZoomButtonCount; ++k)
-        Button(canvas, g.zoom[k], kZoomGlyphs[k], theme::kRaised, theme::kText);
+        Button(canvas, g.zoom[k], kZoomGlyphs[k],
+               state.hover_id == kZoomButtonIds[k] ? Lit(theme::kRaised) : theme::kRaised, theme::kText);
 }
 
 // Extra labels between the ruler's two end labels, at a step that leaves
@@ -231,7 +239,8 @@ void PaintClipStrip(Canvas& canvas, const TimelineGeometry& g, const Clip& root,
         return;
     const bool current = root.current_clip() == &clip;
     const int coding = SelectionColorId(root, clip);
-    const ColorRef fill = StripColor(clip);
+    const bool lit = view.timeline && view.timeline->hover_clip == &clip;
+    const ColorRef fill = lit ? Lit(StripColor(clip)) : StripColor(clip);
     RoundedBox(canvas, s.strip, fill, Darker(fill));
     const Rect& body = s.body;
     if (body.empty())
@@ -413,7 +422,7 @@ void PaintTimeline(Canvas& canvas, const Rect& area, const ViewContext& view) {
     PaintLocators(canvas, g, root, /*lines=*/true);
 
     canvas.FillRect(g.header, theme::kPanel);
-    PaintHeader(canvas, g, root);
+    PaintHeader(canvas, g, root, state);
     canvas.DrawLine(area.left, g.header.bottom - 1, area.right, g.header.bottom - 1, theme::kBorder);
 
     const PreferenceStore& store = Preferences();

@@ -9,6 +9,7 @@
 #include "platform/desktop.h"
 #include "platform/main_window.h"
 #include "platform/scripted_desktop.h"
+#include "platform/string_table.h"
 #include "prefs/preferences.h"
 #include "project/clip.h"
 #include "project/clip_media.h"
@@ -284,6 +285,55 @@ TEST_F(TimelineInputTest, MessagesOutsideTheTimeLineAreLeftToTheRoot) {
     EXPECT_TRUE(workspace_.timeline().Message(nullptr, kMsgMouseMove, 10, 10, kMkLButton, &result));
     EXPECT_TRUE(workspace_.timeline().Message(nullptr, kMsgLButtonUp, 10, 10, 0, &result));
     EXPECT_FALSE(workspace_.timeline().dragging());
+}
+
+} // namespace
+} // namespace vellum
+
+namespace vellum {
+namespace {
+
+TEST_F(TimelineInputTest, HoverShowsWhatAPressWouldDo) {
+    root().set_current_clip(b_);
+    const ClipStripGeometry s = ClipStrip(G(), *b_, false, false);
+    const int y = s.strip.top + s.strip.height() / 2;
+    Send(kMsgMouseMove, s.strip.right - 1, y);
+    EXPECT_EQ(desktop_.cursor(), CursorShape::SizeWE);
+    EXPECT_EQ(workspace_.status_text().rfind(StringById(496), 0), 0u) << workspace_.status_text();
+    EXPECT_EQ(workspace_.timeline().state().hover_clip, b_);
+    Send(kMsgMouseMove, X(6000), y);
+    EXPECT_EQ(desktop_.cursor(), CursorShape::SizeAll);
+    Send(kMsgMouseMove, X(6000), G().top_ruler.top + 4);
+    EXPECT_EQ(desktop_.cursor(), CursorShape::Arrow);
+    EXPECT_EQ(workspace_.timeline().state().hover_clip, nullptr);
+    // Leaving the time line over a clip gives the arrow back.
+    Send(kMsgMouseMove, X(6000), y);
+    Send(kMsgMouseMove, 5, 5);
+    EXPECT_EQ(desktop_.cursor(), CursorShape::Arrow);
+    EXPECT_EQ(workspace_.timeline().state().hover_clip, nullptr);
+}
+
+TEST_F(TimelineInputTest, F1ShowsTheTopicOfWhatIsUnderThePointer) {
+    struct Case {
+        int x, y, topic;
+    };
+    const Case cases[] = {
+        {X(4500), LaneY(0), 353}, // the gap between two clips
+        {X(6000), LaneY(0), 385}, // a clip that is not the current one
+        {X(6000), G().top_ruler.top + 4, 383},
+    };
+    for (const Case& c : cases) {
+        desktop_.ClearRecords();
+        Send(kMsgKeyUp, c.x, c.y, kVkF1);
+        const std::vector<Question> asked = desktop_.questions();
+        ASSERT_EQ(asked.size(), 1u) << c.topic;
+        EXPECT_EQ(asked[0].text, StringById(c.topic));
+    }
+    root().set_current_clip(b_);
+    desktop_.ClearRecords();
+    Send(kMsgKeyUp, X(6000), LaneY(0), kVkF1);
+    ASSERT_EQ(desktop_.questions().size(), 1u);
+    EXPECT_EQ(desktop_.questions()[0].text, StringById(384));
 }
 
 } // namespace
