@@ -9,6 +9,7 @@
 #include "app/project_commands.h"
 #include "app/status_band.h"
 #include "app/workspace_commands.h"
+#include "app/timeline_input.h"
 #include "compose/compositor.h"
 #include "media/picture_loader.h"
 #include "media/still_output.h"
@@ -110,6 +111,7 @@ Workspace::Workspace(AppFrame* frame, MediaEngine* engine, MainWindow* window)
     root_ = std::make_unique<Clip>(frame, engine, window,
                                    [this](int id) { ShowConstructionStatus(id); });
     root_->set_host(this);
+    timeline_ = std::make_unique<TimelineInput>(*this);
 
     ShowConstructionStatus(kIdsProductName);
     if (window_)
@@ -293,6 +295,10 @@ Rect Workspace::Layout(const Rect& area) {
         if (published_clip_ == root_->current_clip())
             destination = published_destination_;
     }
+    timeline_->state().area = layout_.timeline;
+    // The clips' pictures are copied only while no job can draw into them.
+    if (worker_ && worker_->pending_command() == kWorkerNone && worker_->idle())
+        timeline_->thumbnails().Refresh(*root_);
     {
         Canvas canvas(window_->BackBuffer());
         ViewContext view(*root_);
@@ -310,6 +316,8 @@ Rect Workspace::Layout(const Rect& area) {
         source_frame_screen_rect_ = SourceFrameScreenRect(
             ComputeDetailGeometry(layout_.detail).frame_area, shown_source_.get());
         output_frame_screen_rect_ = PreviewOutputRect(layout_.preview, view);
+        view.timeline = &timeline_->state();
+        view.thumbnails = &timeline_->thumbnails();
         PaintWorkspace(canvas, layout_, view);
     }
     window_->Present();
@@ -346,6 +354,11 @@ ResultFlags Workspace::HandleResult(ResultFlags flags) {
         root_->Layout(window_->ClientRect());
     }
     return flags;
+}
+
+bool Workspace::InterceptMessage(MainWindow* window, uint32_t message, int x, int y,
+                                 WParam wparam, ResultFlags* result) {
+    return timeline_->Message(window, message, x, y, wparam, result);
 }
 
 int Workspace::ShowHelp(int topic_id) {

@@ -34,6 +34,7 @@ namespace vellum {
 class Surface;
 class UndoHistory;
 struct ProjectSnapshot;
+class TimelineInput;
 
 inline constexpr int kRootClipTimerId = 1;
 inline constexpr int kRootClipTimerMs = 500;
@@ -212,6 +213,11 @@ public:
     void TimeChanged() override { WakeWorker(); }
     bool ClipCommand(Clip& clip, MainWindow* owner, int command_id,
                      ResultFlags* out_flags) override;
+    bool InterceptMessage(MainWindow* window, uint32_t message, int x, int y, WParam wparam,
+                          ResultFlags* result) override;
+
+    // The time line's pointer handling and what it keeps between paints.
+    TimelineInput& timeline() { return *timeline_; }
 
 private:
     void ShowConstructionStatus(int id);
@@ -268,6 +274,7 @@ private:
     Rect published_destination_;
     std::atomic<int> make_done_{0};
     std::atomic<int> make_total_{0};
+    std::unique_ptr<TimelineInput> timeline_;
     // Tasks posted to the window hold this weakly: a task that runs after the
     // workspace went does nothing.
     std::shared_ptr<Workspace*> alive_ = std::make_shared<Workspace*>(this);

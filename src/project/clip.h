@@ -161,6 +161,7 @@ public:
     const TempoGrid& tempo_grid() const { return tempo_grid_; }
     bool auto_adjust_make_strip() const { return header_.auto_adjust_make_strip != 0; }
     ArrangementView& view() { return view_; }
+    const ArrangementView& view() const { return view_; }
     bool marked() const { return mark_; }
     void set_marked(bool on) { mark_ = on; }
 

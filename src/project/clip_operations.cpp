@@ -166,8 +166,12 @@ ResultFlags Clip::Undo() {
 }
 
 ResultFlags Clip::ItemMessage(MainWindow* window, uint32_t message, int x, int y, WParam wparam) {
-    if (ClipHost* host = own_host())
+    if (ClipHost* host = own_host()) {
         host->BeforeInput();
+        ResultFlags result = 0;
+        if (host->InterceptMessage(window, message, x, y, wparam, &result))
+            return result;
+    }
     return VarItem::ItemMessage(window, message, x, y, wparam);
 }
 

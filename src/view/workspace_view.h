@@ -17,6 +17,8 @@ class Canvas;
 class Clip;
 class MediaEngine;
 class Surface;
+struct TimelineState;
+class TimelineThumbnails;
 
 struct ViewContext {
     explicit ViewContext(Clip& r) : root(r) {}
@@ -43,6 +45,8 @@ struct ViewContext {
     // Where the current clip was drawn in the last composite (output picture
     // pixels); empty when it was not drawn.
     Rect current_destination;
+    const TimelineState* timeline = nullptr;        // lane scroll; none: the top
+    const TimelineThumbnails* thumbnails = nullptr; // the clips' small pictures; none: placeholders
 };
 
 void PaintWorkspace(Canvas& canvas, const WorkspaceLayout& layout, const ViewContext& view);

@@ -1,0 +1,340 @@
+#include "app/timeline_input.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+
+#include "../project/project_fakes.h"
+#include "app/workspace.h"
+#include "platform/desktop.h"
+#include "platform/main_window.h"
+#include "platform/scripted_desktop.h"
+#include "platform/string_table.h"
+#include "prefs/preferences.h"
+#include "project/clip.h"
+#include "project/clip_media.h"
+#include "project/open_media.h"
+
+namespace vellum {
+namespace {
+
+// A workspace without a window whose time line lies at a fixed place; the
+// messages go to the root as the window would send them.
+class TimelineInputTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        SetCurrentDesktop(&desktop_);
+        root().SetRange(0, 10000);
+        // One second a grid step: drags land on whole seconds.
+        root().tempo_grid().SetQuantize(161);
+        a_ = Add(0, 4000, 0);
+        b_ = Add(5000, 3000, 0);
+        c_ = Add(1000, 2000, 1);
+        workspace_.timeline().state().area = Rect{0, 400, 1100, 700};
+    }
+    void TearDown() override { SetCurrentDesktop(nullptr); }
+
+    Clip& root() { return workspace_.root(); }
+    Clip* Add(int start, int length, int track) {
+        Clip* clip = root().AppendClip(std::make_unique<Clip>(nullptr));
+        clip->SetRange(start, length);
+        clip->header().track = track;
+        return clip;
+    }
+    TimelineGeometry G() { return workspace_.timeline().Geometry(); }
+    int LaneY(int track) {
+        const Rect lane = G().LaneRect(track);
+        return lane.top + lane.height() / 2 + 8; // below the name line
+    }
+    ResultFlags Send(uint32_t message, int x, int y, WParam wparam = 0) {
+        return root().ItemMessage(nullptr, message, x, y, wparam);
+    }
+    void Drag(int x0, int y0, int x1, int y1, WParam keys = 0) {
+        Send(kMsgLButtonDown, x0, y0, keys | kMkLButton);
+        Send(kMsgMouseMove, (x0 + x1) / 2, (y0 + y1) / 2, keys | kMkLButton);
+        Send(kMsgMouseMove, x1, y1, keys | kMkLButton);
+        Send(kMsgLButtonUp, x1, y1, keys);
+    }
+    // The column of a time, and the pixels of a time difference.
+    int X(int t) { return G().TimeX(t); }
+    int Dx(int ms) { return X(ms) - X(0); }
+
+    Workspace workspace_{nullptr, nullptr, nullptr};
+    ScriptedDesktop desktop_;
+    Clip* a_ = nullptr;
+    Clip* b_ = nullptr;
+    Clip* c_ = nullptr;
+};
+
+TEST_F(TimelineInputTest, APressSelectsAndADragMovesTheClipInTime) {
+    Drag(X(6000), LaneY(0), X(6000) + Dx(1000), LaneY(0));
+    EXPECT_EQ(root().current_clip(), b_);
+    EXPECT_EQ(root().selection(), std::vector<Clip*>{b_});
+    EXPECT_EQ(b_->GetStart(), 6000);
+    EXPECT_EQ(b_->GetLength(), 3000);
+    EXPECT_EQ(b_->header().start, 6000);
+    EXPECT_EQ(b_->header().track, 0);
+    EXPECT_TRUE(root().dirty());
+    // The arrangement grew round the moved clip.
+    EXPECT_EQ(root().GetLength(), 9000);
+}
+
+TEST_F(TimelineInputTest, ADragDownAndUpChangesTheTrack) {
+    Drag(X(6000), LaneY(0), X(6000), LaneY(1));
+    EXPECT_EQ(b_->header().track, 1);
+    EXPECT_EQ(b_->GetStart(), 5000);
+    // Onto the empty lane below the last one, and no further.
+    Drag(X(6000), LaneY(1), X(6000), LaneY(2) + 200);
+    EXPECT_EQ(b_->header().track, 2);
+}
+
+TEST_F(TimelineInputTest, AClipDoesNotMoveOntoAnother) {
+    // c (1000-3000 on track 1) dragged up onto a (0-4000 on track 0) stays on
+    // its lane; dragged right past a's end it moves in time on its lane.
+    Drag(X(2000), LaneY(1), X(2000), LaneY(0));
+    EXPECT_EQ(c_->header().track, 1);
+    EXPECT_EQ(c_->GetStart(), 1000);
+    Drag(X(2000), LaneY(1), X(2000) + Dx(3000), LaneY(0));
+    EXPECT_EQ(c_->GetStart(), 4000);
+    EXPECT_EQ(c_->header().track, 1); // 4000-6000 overlaps b on track 0
+}
+
+TEST_F(TimelineInputTest, TheExtendModifierAddsToTheSelection) {
+    Send(kMsgLButtonDown, X(1000), LaneY(0), kMkLButton);
+    Send(kMsgLButtonUp, X(1000), LaneY(0));
+    Send(kMsgLButtonDown, X(6000), LaneY(0), kMkLButton | kMkControl);
+    Send(kMsgLButtonUp, X(6000), LaneY(0), kMkControl);
+    EXPECT_EQ(root().current_clip(), b_);
+    EXPECT_EQ(root().selection(), (std::vector<Clip*>{a_, b_}));
+    // Without it the selection is the one clip again.
+    Send(kMsgLButtonDown, X(2000), LaneY(1), kMkLButton);
+    Send(kMsgLButtonUp, X(2000), LaneY(1));
+    EXPECT_EQ(root().selection(), std::vector<Clip*>{c_});
+}
+
+TEST_F(TimelineInputTest, TheGripsTrimTheCurrentClip) {
+    root().set_current_clip(b_);
+    const ClipStripGeometry s = ClipStrip(G(), *b_, false, false);
+    const int y = s.strip.top + s.strip.height() / 2;
+    // The left grip: the start moves, the end stays, the offset follows.
+    Drag(s.strip.left + 1, y, s.strip.left + 1 + Dx(1000), y);
+    EXPECT_EQ(b_->GetStart(), 6000);
+    EXPECT_EQ(b_->End(), 8000);
+    EXPECT_EQ(b_->offset(), 1000);
+    EXPECT_EQ(b_->header().offset, 1000);
+    // The right grip: only the length.
+    const ClipStripGeometry t = ClipStrip(G(), *b_, false, false);
+    Drag(t.strip.right - 1, y, t.strip.right - 1 + Dx(1200), y);
+    EXPECT_EQ(b_->GetStart(), 6000);
+    EXPECT_EQ(b_->GetLength(), 3000); // the end snapped to 9000
+}
+
+TEST_F(TimelineInputTest, ATrimNeverLeavesAClipWithoutLengthOrBeforeItsMedia) {
+    test::ScopedFakes fakes;
+    test::ScratchFolder folder("timeline-trim");
+    Clip* media = root().AppendClip(std::make_unique<Clip>(nullptr));
+    ASSERT_TRUE(OpenMedia(*media, folder.Touch("take.avi")));
+    media->SetRange(5000, 3000);
+    media->header().track = 2;
+    root().set_current_clip(media);
+    const ClipStripGeometry s = ClipStrip(G(), *media, false, true);
+    const int y = s.strip.top + s.strip.height() / 2;
+    // Left, before the media's beginning: held at offset 0.
+    Drag(s.strip.left + 1, y, s.strip.left + 1 - Dx(2000), y);
+    EXPECT_EQ(media->GetStart(), 5000);
+    EXPECT_EQ(media->offset(), 0);
+    // Right, far past the left end: a short clip is left.
+    Drag(s.strip.right - 1, y, s.strip.left - Dx(3000), y);
+    EXPECT_GT(media->GetLength(), 0);
+    EXPECT_EQ(media->GetStart(), 5000);
+}
+
+TEST_F(TimelineInputTest, TheRulerSetsTheTimeSnappedAndTheViewStaysPut) {
+    root().header().view_start = 0;
+    root().header().view_span = 10000;
+    Send(kMsgLButtonDown, X(3400), G().top_ruler.top + 5, kMkLButton);
+    EXPECT_EQ(root().time(), 3000);
+    Send(kMsgMouseMove, X(7600), G().top_ruler.top + 5, kMkLButton);
+    EXPECT_EQ(root().time(), 8000);
+    EXPECT_EQ(root().header().view_start, 0);
+    Send(kMsgLButtonUp, X(7600), G().top_ruler.top + 5);
+    EXPECT_EQ(root().capture(), nullptr);
+}
+
+TEST_F(TimelineInputTest, TheMakeStripHandlesMoveTheMakeRange) {
+    root().header().make_start = 0;
+    root().header().make_end = 10000;
+    root().header().auto_adjust_make_strip = 1;
+    const int y = G().make_strip.top + 3;
+    Drag(X(10000) - 2, y, X(10000) - 2 - Dx(2000), y);
+    EXPECT_EQ(root().header().make_end, 8000);
+    EXPECT_EQ(root().header().auto_adjust_make_strip, 0);
+    Drag(X(0) + 2, y, X(0) + 2 + Dx(1000), y);
+    EXPECT_EQ(root().header().make_start, 1000);
+    EXPECT_EQ(root().header().make_end, 8000);
+}
+
+TEST_F(TimelineInputTest, ZoomButtonsChangeTheViewAndFullViewShowsEverything) {
+    root().SetTime(5000);
+    auto press = [&](int k) {
+        const Rect r = G().zoom[k];
+        Send(kMsgLButtonDown, r.left + 3, r.top + 3, kMkLButton);
+        Send(kMsgLButtonUp, r.left + 3, r.top + 3);
+    };
+    press(0); // in
+    EXPECT_EQ(root().header().view_span, 5000);
+    EXPECT_EQ(root().header().view_start, 2500);
+    press(0);
+    EXPECT_EQ(root().header().view_span, 2500);
+    press(1); // out
+    EXPECT_EQ(root().header().view_span, 5000);
+    const int lanes = root().view().lane_height;
+    press(2); // taller lanes
+    EXPECT_GT(root().view().lane_height, lanes);
+    press(4); // "F"
+    EXPECT_EQ(root().header().view_start, 0);
+    EXPECT_EQ(root().header().view_span, 10000);
+}
+
+TEST_F(TimelineInputTest, TheClipMenuOfATrackZeroClipHasNoTopOrUp) {
+    root().SetTime(6000);
+    desktop_.QueueMenuChoice(0);
+    Send(kMsgRButtonDown, X(6000), LaneY(0), kMkRButton);
+    EXPECT_EQ(root().current_clip(), b_);
+    const std::vector<Question> asked = desktop_.questions();
+    ASSERT_FALSE(asked.empty());
+    const Menu* menu = std::get_if<Menu>(&asked.back().request);
+    ASSERT_NE(menu, nullptr);
+    EXPECT_EQ(menu->Find(4), nullptr);
+    EXPECT_EQ(menu->Find(2), nullptr);
+    for (int id : {3, 5, 227, 228, 8, 24, 23})
+        EXPECT_NE(menu->Find(id), nullptr) << id;
+    EXPECT_EQ(menu->Find(183), nullptr); // no media to play
+
+    // A clip below the top lane is offered Top and Up.
+    const Menu lower = ClipMenu(root(), *c_).Build();
+    EXPECT_NE(lower.Find(4), nullptr);
+    EXPECT_NE(lower.Find(2), nullptr);
+    // Split only where the time cursor lies inside the clip.
+    root().SetTime(500);
+    EXPECT_EQ(ClipMenu(root(), *b_).Build().Find(228), nullptr);
+}
+
+TEST_F(TimelineInputTest, TheClipMenuRunsViewItemOnly) {
+    desktop_.QueueMenuChoice(24);
+    Send(kMsgRButtonDown, X(6000), LaneY(0), kMkRButton);
+    EXPECT_EQ(root().header().view_start, 5000);
+    EXPECT_EQ(root().header().view_span, 3000);
+}
+
+TEST_F(TimelineInputTest, InfoBoxesShowTheClipAndToggleMutesOfWhatItHas) {
+    Option* boxes = Preferences().layout().Find(486);
+    ASSERT_NE(boxes, nullptr);
+    const double saved = boxes->number;
+    boxes->number = 1;
+    test::ScopedFakes fakes;
+    test::ScratchFolder folder("timeline-boxes");
+    Clip* sound = root().AppendClip(std::make_unique<Clip>(nullptr));
+    ASSERT_TRUE(OpenMedia(*sound, folder.Touch("tone.wav")));
+    sound->SetRange(0, 3000);
+    sound->header().track = 2;
+    const ClipStripGeometry s = ClipStrip(G(), *sound, true, false);
+    ASSERT_FALSE(s.audio_mute.empty());
+    auto press = [&](const Rect& r) {
+        Send(kMsgLButtonDown, r.left + 3, r.top + 3, kMkLButton);
+        Send(kMsgLButtonUp, r.left + 3, r.top + 3);
+    };
+    press(s.audio_mute);
+    EXPECT_EQ(sound->header().audio_mute, 1);
+    press(s.video_mute); // no pictures: nothing to mute
+    EXPECT_EQ(sound->header().video_mute, 0);
+    press(s.audio_mute);
+    EXPECT_EQ(sound->header().audio_mute, 0);
+    desktop_.ClearRecords();
+    press(s.info);
+    const std::vector<Question> asked = desktop_.questions();
+    ASSERT_EQ(asked.size(), 1u);
+    EXPECT_NE(asked[0].text.find("tone.wav"), std::string::npos);
+    boxes->number = saved;
+}
+
+TEST_F(TimelineInputTest, ADroppedFileLandsAtTheTimeAndLaneUnderThePoint) {
+    test::ScopedFakes fakes;
+    test::ScratchFolder folder("timeline-drop");
+    DroppedFiles files;
+    files.paths = {folder.Touch("clip.avi"), folder.Touch("missing.xyz")};
+    Send(kMsgDropFiles, X(2000), LaneY(2), reinterpret_cast<WParam>(&files));
+    ASSERT_EQ(root().clip_count(), 4); // the unreadable one is left out
+    Clip* dropped = root().clip(3);
+    EXPECT_EQ(dropped->GetStart(), 2000);
+    EXPECT_EQ(dropped->GetLength(), 8000);
+    EXPECT_EQ(dropped->header().track, 2);
+    EXPECT_EQ(root().current_clip(), dropped);
+    // Onto a lane taken at that time: the first free lane below.
+    files.paths = {folder.Touch("other.avi")};
+    Send(kMsgDropFiles, X(1200), LaneY(0), reinterpret_cast<WParam>(&files));
+    ASSERT_EQ(root().clip_count(), 5);
+    EXPECT_EQ(root().clip(4)->header().track, 3);
+}
+
+TEST_F(TimelineInputTest, MessagesOutsideTheTimeLineAreLeftToTheRoot) {
+    ResultFlags result = 0;
+    EXPECT_FALSE(workspace_.timeline().Message(nullptr, kMsgLButtonDown, 10, 10, kMkLButton, &result));
+    EXPECT_TRUE(workspace_.timeline().Message(nullptr, kMsgLButtonDown, X(6000), LaneY(0), kMkLButton, &result));
+    // Once a drag began here it follows the pointer anywhere.
+    EXPECT_TRUE(workspace_.timeline().Message(nullptr, kMsgMouseMove, 10, 10, kMkLButton, &result));
+    EXPECT_TRUE(workspace_.timeline().Message(nullptr, kMsgLButtonUp, 10, 10, 0, &result));
+    EXPECT_FALSE(workspace_.timeline().dragging());
+}
+
+} // namespace
+} // namespace vellum
+
+namespace vellum {
+namespace {
+
+TEST_F(TimelineInputTest, HoverShowsWhatAPressWouldDo) {
+    root().set_current_clip(b_);
+    const ClipStripGeometry s = ClipStrip(G(), *b_, false, false);
+    const int y = s.strip.top + s.strip.height() / 2;
+    Send(kMsgMouseMove, s.strip.right - 1, y);
+    EXPECT_EQ(desktop_.cursor(), CursorShape::SizeWE);
+    EXPECT_EQ(workspace_.status_text().rfind(StringById(496), 0), 0u) << workspace_.status_text();
+    EXPECT_EQ(workspace_.timeline().state().hover_clip, b_);
+    Send(kMsgMouseMove, X(6000), y);
+    EXPECT_EQ(desktop_.cursor(), CursorShape::SizeAll);
+    Send(kMsgMouseMove, X(6000), G().top_ruler.top + 4);
+    EXPECT_EQ(desktop_.cursor(), CursorShape::Arrow);
+    EXPECT_EQ(workspace_.timeline().state().hover_clip, nullptr);
+    // Leaving the time line over a clip gives the arrow back.
+    Send(kMsgMouseMove, X(6000), y);
+    Send(kMsgMouseMove, 5, 5);
+    EXPECT_EQ(desktop_.cursor(), CursorShape::Arrow);
+    EXPECT_EQ(workspace_.timeline().state().hover_clip, nullptr);
+}
+
+TEST_F(TimelineInputTest, F1ShowsTheTopicOfWhatIsUnderThePointer) {
+    struct Case {
+        int x, y, topic;
+    };
+    const Case cases[] = {
+        {X(4500), LaneY(0), 353}, // the gap between two clips
+        {X(6000), LaneY(0), 385}, // a clip that is not the current one
+        {X(6000), G().top_ruler.top + 4, 383},
+    };
+    for (const Case& c : cases) {
+        desktop_.ClearRecords();
+        Send(kMsgKeyUp, c.x, c.y, kVkF1);
+        const std::vector<Question> asked = desktop_.questions();
+        ASSERT_EQ(asked.size(), 1u) << c.topic;
+        EXPECT_EQ(asked[0].text, StringById(c.topic));
+    }
+    root().set_current_clip(b_);
+    desktop_.ClearRecords();
+    Send(kMsgKeyUp, X(6000), LaneY(0), kVkF1);
+    ASSERT_EQ(desktop_.questions().size(), 1u);
+    EXPECT_EQ(desktop_.questions()[0].text, StringById(384));
+}
+
+} // namespace
+} // namespace vellum

@@ -1,0 +1,322 @@
+#include <gtest/gtest.h>
+
+#include <memory>
+#include <vector>
+
+#include "platform/canvas.h"
+#include "platform/surface.h"
+#include "prefs/preferences.h"
+#include "project/clip.h"
+#include "view/ruler.h"
+#include "view/timeline_geometry.h"
+#include "view/timeline_hit.h"
+#include "view/workspace_view.h"
+
+namespace vellum {
+namespace {
+
+// --- Times and columns ---------------------------------------------------------
+
+struct MapCase {
+    int t, start, end, left, right, x;
+};
+
+TEST(TimelineMapping, TimesMapToColumnsClampedIntoTheRange) {
+    const MapCase cases[] = {
+        {0, 0, 10000, 100, 1100, 100},       // the start at the left edge
+        {10000, 0, 10000, 100, 1100, 1100},  // the end at the right edge
+        {5000, 0, 10000, 100, 1100, 600},
+        {2500, 2000, 3000, 0, 1000, 500},    // zoomed in: 1 ms per pixel
+        {1999, 2000, 3000, 0, 1000, 0},      // before the range: clamped
+        {9999, 2000, 3000, 0, 1000, 1000},   // after it
+        {-500, 0, 10000, 0, 100, 0},
+        {99, 0, 10000, 0, 100, 0},           // 100 ms per pixel, truncated
+        {100, 0, 10000, 0, 100, 1},
+        {7, 5, 5, 30, 90, 30},               // an empty range maps to the left
+        {7, 9, 5, 30, 90, 30},               // so does a reversed one
+        {7, 0, 10, 40, 40, 40},              // and an empty width
+        {INT32_MAX, INT32_MIN, INT32_MAX, 0, 2000, 2000}, // no overflow at the ends
+        {0, INT32_MIN, INT32_MAX, 0, 2000, 1000},
+    };
+    for (const MapCase& c : cases)
+        EXPECT_EQ(TimeToX(c.t, c.start, c.end, c.left, c.right), c.x)
+            << c.t << " in [" << c.start << ", " << c.end << "] over [" << c.left << ", " << c.right << ")";
+}
+
+TEST(TimelineMapping, EveryColumnGivesATimeThatMapsBackToIt) {
+    struct Zoom {
+        int start, end, left, right;
+    };
+    // From the whole of a long arrangement down to one millisecond a column.
+    const Zoom zooms[] = {{0, 3600000, 88, 1268}, {0, 10000, 88, 1268}, {4000, 5180, 0, 1180},
+                          {123, 4567, 10, 333}, {0, 1000, 0, 1000}};
+    for (const Zoom& z : zooms) {
+        int last = INT32_MIN;
+        for (int x = z.left; x <= z.right; ++x) {
+            const int t = XToTime(x, z.start, z.end, z.left, z.right);
+            EXPECT_EQ(TimeToX(t, z.start, z.end, z.left, z.right), x) << "column " << x;
+            EXPECT_GT(t, last);
+            last = t;
+        }
+        // Outside the columns the times stay at the range's ends.
+        EXPECT_EQ(XToTime(z.left - 50, z.start, z.end, z.left, z.right), z.start);
+        EXPECT_EQ(XToTime(z.right + 50, z.start, z.end, z.left, z.right), z.end);
+    }
+}
+
+TEST(TimelineMapping, TheViewIsTheWholeArrangementUntilASpanIsSet) {
+    Clip root(nullptr, nullptr, nullptr);
+    root.SetRange(0, 6000);
+    // The model moves the view start with the time while no span is set;
+    // the view still shows everything.
+    root.header().view_start = 2500;
+    root.header().view_span = 0;
+    EXPECT_EQ(ViewRange(root).start, 0);
+    EXPECT_EQ(ViewRange(root).end, 6000);
+    root.header().view_span = 2000;
+    EXPECT_EQ(ViewRange(root).start, 2500);
+    EXPECT_EQ(ViewRange(root).end, 4500);
+}
+
+TEST(TempoFieldStrip, FieldsShareTheWidthByTheirWeights) {
+    const auto fields = TempoFieldRects(Rect{10, 0, 320, 20});
+    // 310 pixels by 10, 5, 1, 5, 10 of 31, in integer steps.
+    const int edges[] = {10, 110, 160, 170, 220, 320};
+    for (int k = 0; k < kTempoFieldCount; ++k) {
+        EXPECT_EQ(fields[k].left, edges[k]);
+        EXPECT_EQ(fields[k].right, edges[k + 1]);
+        EXPECT_EQ(fields[k].height(), 20);
+    }
+}
+
+// --- The ruler -------------------------------------------------------------------
+
+constexpr ColorRef kRulerGround = 0x606060;
+
+std::vector<int> InvertedColumns(Surface& surface, int y) {
+    std::vector<int> columns;
+    SurfaceLock lock(surface);
+    const uint32_t* row = lock.row(y);
+    for (int x = 0; x < surface.width(); ++x)
+        if ((row[x] & 0xFFFFFF) == (~static_cast<uint32_t>(kRulerGround) & 0xFFFFFF))
+            columns.push_back(x);
+    return columns;
+}
+
+// The rule itself, second by second: the oracle for the ruler's shortcut.
+std::vector<int> SecondLinesByTheRule(const Rect& r, int start, int end) {
+    std::vector<int> lines;
+    int last = r.left;
+    for (long long k = start / 1000; k < end / 1000; ++k) {
+        const int x = TimeToX(static_cast<int>(k * 1000), start, end, r.left, r.right);
+        if (x > last + 2) {
+            lines.push_back(x);
+            last = x;
+        }
+    }
+    return lines;
+}
+
+TEST(Ruler, DrawsAnInvertedLineForEverySecondFarEnoughFromTheLast) {
+    struct Case {
+        Rect rect;
+        int start, end;
+        std::vector<int> lines;
+    };
+    const Case cases[] = {
+        {{0, 0, 200, 10}, 0, 500, {}},                // under a second: no line
+        {{0, 0, 200, 10}, 0, 4000, {50, 100, 150}},   // the line at the left edge is left out
+        {{0, 0, 20, 10}, 0, 10000, {4, 8, 12, 16}},   // 2 pixels a second: every other one
+        {{0, 0, 30, 10}, 0, 30000, {3, 6, 9, 12, 15, 18, 21, 24, 27}},
+        {{0, 0, 100, 10}, 1500, 3500, {25}},          // seconds 1 (clamped to the edge) and 2; not 3
+    };
+    for (const Case& c : cases) {
+        int columns[64];
+        const int n = RulerSecondColumns(c.rect, c.start, c.end, columns, 64);
+        EXPECT_EQ(std::vector<int>(columns, columns + n), c.lines) << c.start << ".." << c.end;
+        EXPECT_EQ(SecondLinesByTheRule(c.rect, c.start, c.end), c.lines);
+
+        std::unique_ptr<Surface> surface = Surface::Create(c.rect.right, c.rect.bottom);
+        ASSERT_TRUE(surface);
+        {
+            Canvas canvas(*surface);
+            PaintRuler(canvas, c.rect, c.start, c.end, 0xFFFFFF, kRulerGround);
+        }
+        // The bottom row holds no label: only the lines differ from the ground.
+        EXPECT_EQ(InvertedColumns(*surface, c.rect.bottom - 1), c.lines);
+    }
+}
+
+TEST(Ruler, LongRangesDrawTheSameLinesAsTheRuleAndStayFast) {
+    const Rect rects[] = {{0, 0, 1180, 20}, {88, 0, 1268, 20}, {0, 0, 7, 20}};
+    const int ranges[][2] = {{0, 86400000}, {0, INT32_MAX}, {123456, 7654321}, {999, 1001}, {0, 3000}};
+    for (const Rect& r : rects)
+        for (const auto& range : ranges) {
+            std::vector<int> columns(4096);
+            const int n = RulerSecondColumns(r, range[0], range[1], columns.data(), 4096);
+            columns.resize(std::min(n, 4096));
+            // The rule's own loop walks every second: only for the shorter ranges.
+            if (range[1] - range[0] <= 86400000) {
+                EXPECT_EQ(columns, SecondLinesByTheRule(r, range[0], range[1]));
+            }
+            for (size_t i = 1; i < columns.size(); ++i)
+                EXPECT_GT(columns[i], columns[i - 1] + 2);
+            EXPECT_LE(n, r.width() / 3 + 1);
+        }
+}
+
+// --- Colours of the selection --------------------------------------------------------
+
+TEST(SelectionColours, LighteningGoesHalfwayToWhitePerChannel) {
+    const ColorRef cases[][2] = {
+        {0x000000, 0x7F7F7F}, {0xFFFFFF, 0xFEFEFE}, {0x0000FF, 0x7F7FFE},
+        {0xFF00FF, 0xFE7FFE}, {0x00FF00, 0x7FFE7F}, {0x010101, 0x7F7F7F}, {0x808080, 0xBFBFBF},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(LightenHalf(c[0]), c[1]) << std::hex << c[0];
+}
+
+Clip* AddClip(Clip& root, int start, int length, int track) {
+    Clip* clip = root.AppendClip(std::make_unique<Clip>(nullptr));
+    clip->SetRange(start, length);
+    clip->header().track = track;
+    return clip;
+}
+
+TEST(SelectionColours, CurrentExtendedAndOtherClips) {
+    Clip root(nullptr, nullptr, nullptr);
+    Clip* a = AddClip(root, 0, 1000, 0);
+    Clip* b = AddClip(root, 1000, 1000, 0);
+    Clip* c = AddClip(root, 2000, 1000, 0);
+    root.AddToSelection(a);
+    root.AddToSelection(b);
+    root.set_current_clip(a);
+    EXPECT_EQ(SelectionColorId(root, *a), 621);
+    EXPECT_EQ(SelectionColorId(root, *b), 622);
+    EXPECT_EQ(SelectionColorId(root, *c), 623);
+}
+
+// --- Hit tests -------------------------------------------------------------------------
+
+class TimelineHitTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        root_.SetRange(0, 10000);
+        root_.header().make_start = 1000;
+        root_.header().make_end = 9000;
+        a_ = AddClip(root_, 0, 4000, 0);
+        b_ = AddClip(root_, 5000, 3000, 0);
+        c_ = AddClip(root_, 2000, 2000, 1);
+        root_.set_current_clip(b_);
+        root_.AddToSelection(b_);
+        Option* boxes = Preferences().layout().Find(486);
+        ASSERT_NE(boxes, nullptr);
+        saved_boxes_ = boxes->number;
+        boxes->number = 1;
+        g_ = ComputeTimelineGeometry(area_, root_, TimelineState{});
+    }
+    void TearDown() override { Preferences().layout().Find(486)->number = saved_boxes_; }
+
+    TimelineHit At(int x, int y) { return HitTestTimeline(g_, root_, x, y); }
+    int Middle(const Rect& r) const { return r.top + r.height() / 2; }
+    int Centre(const Rect& r) const { return r.left + r.width() / 2; }
+
+    const Rect area_{0, 400, 1100, 700};
+    Clip root_{nullptr, nullptr, nullptr};
+    Clip* a_ = nullptr;
+    Clip* b_ = nullptr;
+    Clip* c_ = nullptr;
+    double saved_boxes_ = 0;
+    TimelineGeometry g_;
+};
+
+TEST_F(TimelineHitTest, TheRegionsStackInsideTheAreaWithoutOverlapping) {
+    const Rect parts[] = {g_.header, g_.top_ruler, g_.make_strip, g_.lanes, g_.bottom_ruler, g_.scroller};
+    for (size_t i = 0; i < std::size(parts); ++i) {
+        EXPECT_FALSE(parts[i].empty()) << i;
+        EXPECT_EQ(Intersect(parts[i], area_), parts[i]) << i;
+        if (i > 0) {
+            EXPECT_GE(parts[i].top, parts[i - 1].bottom) << i;
+        }
+    }
+    EXPECT_EQ(g_.lanes.left, g_.top_ruler.left);
+    EXPECT_EQ(g_.lanes.right, g_.top_ruler.right);
+    EXPECT_EQ(g_.lanes.left, g_.bottom_ruler.left);
+    EXPECT_EQ(g_.lane_count, 3); // two tracks in use and one to drag onto
+}
+
+TEST_F(TimelineHitTest, ClipStripsLieWhereTheirTimesAndTracksSay) {
+    for (Clip* clip : {a_, b_, c_}) {
+        const ClipStripGeometry s = ClipStrip(g_, *clip, false, false);
+        EXPECT_EQ(s.strip.left, g_.TimeX(clip->GetStart()));
+        EXPECT_EQ(s.strip.right, g_.TimeX(clip->End()));
+        const Rect lane = g_.LaneRect(clip->header().track);
+        EXPECT_GT(s.strip.top, lane.top);
+        EXPECT_LT(s.strip.bottom, lane.bottom);
+    }
+}
+
+TEST_F(TimelineHitTest, PointsFindTheClipPartUnderThem) {
+    const ClipStripGeometry sa = ClipStrip(g_, *a_, true, false);
+    const ClipStripGeometry sb = ClipStrip(g_, *b_, true, false);
+    const ClipStripGeometry sc = ClipStrip(g_, *c_, true, false);
+    struct Case {
+        int x, y;
+        TimelinePart part;
+        Clip* clip;
+        int topic;
+    };
+    const Case cases[] = {
+        {Centre(sb.strip), sb.strip.bottom - 3, TimelinePart::kClip, b_, 384},     // the current clip
+        {Centre(sa.strip), sa.strip.bottom - 3, TimelinePart::kClip, a_, 385},     // another
+        {sb.strip.left + 1, Middle(sb.strip), TimelinePart::kClipLeftGrip, b_, 384},
+        {sb.strip.right - 1, Middle(sb.strip), TimelinePart::kClipRightGrip, b_, 384},
+        {sa.strip.left + 1, Middle(sa.strip), TimelinePart::kClip, a_, 385},       // no grips off the current clip
+        {Centre(sc.info), Middle(sc.info), TimelinePart::kClipInfo, c_, 367},
+        {Centre(sc.audio_mute), Middle(sc.audio_mute), TimelinePart::kClipAudioMute, c_, 368},
+        {Centre(sc.video_mute), Middle(sc.video_mute), TimelinePart::kClipVideoMute, c_, 369},
+        {g_.TimeX(4500), Middle(g_.LaneRect(0)), TimelinePart::kLane, nullptr, 353}, // the gap
+        {g_.TimeX(500), Middle(g_.LaneRect(2)), TimelinePart::kLane, nullptr, 353},  // the empty lane
+        {g_.TimeX(3000), Middle(g_.top_ruler), TimelinePart::kTopRuler, nullptr, 383},
+        {g_.TimeX(3000), Middle(g_.bottom_ruler), TimelinePart::kBottomRuler, nullptr, 330},
+        {g_.TimeX(1000) + 2, Middle(g_.make_strip), TimelinePart::kMakeStart, nullptr, 490},
+        {g_.TimeX(9000) - 2, Middle(g_.make_strip), TimelinePart::kMakeEnd, nullptr, 491},
+        {g_.TimeX(5000), Middle(g_.make_strip), TimelinePart::kMakeStrip, nullptr, 350},
+        {Centre(g_.tempo_fields[4]), Middle(g_.tempo_fields[4]), TimelinePart::kTempoField, nullptr, 339},
+        {Centre(g_.zoom[4]), Middle(g_.zoom[4]), TimelinePart::kZoomButton, nullptr, 509},
+        {Centre(g_.scroller), Middle(g_.scroller), TimelinePart::kScrollerThumb, nullptr, 355},
+        {area_.right + 5, Middle(g_.lanes), TimelinePart::kNone, nullptr, 0},
+    };
+    for (const Case& c : cases) {
+        const TimelineHit hit = At(c.x, c.y);
+        EXPECT_EQ(hit.part, c.part) << c.x << "," << c.y;
+        EXPECT_EQ(hit.clip, c.clip) << c.x << "," << c.y;
+        EXPECT_EQ(HelpTopicFor(hit), c.topic) << c.x << "," << c.y;
+    }
+    EXPECT_EQ(At(g_.TimeX(4500), Middle(g_.LaneRect(1))).track, 1);
+}
+
+TEST_F(TimelineHitTest, TheCurrentClipIsFoundOverAClipItCovers) {
+    // a and b overlap on the same lane once b moves: b is painted last and wins.
+    b_->SetStart(3000);
+    g_ = ComputeTimelineGeometry(area_, root_, TimelineState{});
+    EXPECT_EQ(At(g_.TimeX(3500), Middle(g_.LaneRect(0))).clip, b_);
+    root_.set_current_clip(a_);
+    EXPECT_EQ(At(g_.TimeX(3500), Middle(g_.LaneRect(0))).clip, a_);
+}
+
+TEST_F(TimelineHitTest, ScrolledLanesMoveTheStripsAndTheirHits) {
+    root_.view().lane_height = 120; // three lanes of 120 in fewer pixels
+    TimelineState state;
+    state.lane_scroll = 100;
+    g_ = ComputeTimelineGeometry(area_, root_, state);
+    ASSERT_GT(MaxLaneScroll(g_), 0);
+    EXPECT_EQ(g_.lane_scroll, std::min(100, MaxLaneScroll(g_)));
+    const Rect lane1 = g_.LaneRect(1);
+    EXPECT_EQ(lane1.top, g_.lanes.top + 120 - g_.lane_scroll);
+    const TimelineHit hit = At(g_.TimeX(3000), std::max(g_.lanes.top, lane1.top) + 10);
+    EXPECT_EQ(hit.clip, c_);
+}
+
+} // namespace
+} // namespace vellum
