@@ -5,6 +5,7 @@
 
 #include "app/app_frame.h"
 #include "app/media_engine.h"
+#include "app/playback.h"
 #include "app/project_commands.h"
 #include "app/status_band.h"
 #include "compose/compositor.h"
@@ -99,7 +100,8 @@ std::string ProductCaption() {
     return kProductCaption;
 }
 
-Workspace::Workspace(AppFrame* frame, MediaEngine* engine, MainWindow* window) : window_(window) {
+Workspace::Workspace(AppFrame* frame, MediaEngine* engine, MainWindow* window)
+    : window_(window), playback_(std::make_unique<PlaybackState>()) {
     InstallSkinPictureAccess();
     SetStatusMessageSink([this](std::string_view text) { ShowStatusMessage(text); });
     root_ = std::make_unique<Clip>(frame, engine, window,
@@ -120,6 +122,11 @@ Workspace::Workspace(AppFrame* frame, MediaEngine* engine, MainWindow* window) :
 }
 
 Workspace::~Workspace() {
+    // A playing runs until it is stopped; the worker's tasks stop reaching
+    // the window only once it is over.
+    if (run_state() & kRunPlaying)
+        stop_.Request();
+    WaitWorkerIdle();
     alive_.reset();
     SetStatusMessageSink({});
     // The worker ends its job first: nothing it reads may go before it.
@@ -281,6 +288,14 @@ Rect Workspace::Layout(const Rect& area) {
         view.preview_time = shown_preview_time_;
         view.status_text = status_text_;
         view.playing = (run_state() & kRunPlaying) != 0;
+        const PlaybackFigures played = playback_->figures();
+        view.frames_shown = played.shown;
+        view.frames_dropped = played.dropped;
+        std::string playing_line;
+        if (view.playing) {
+            playing_line = PlaybackStatusText(played, true);
+            view.status_text = playing_line;
+        }
         PaintWorkspace(canvas, layout_, view);
     }
     window_->Present();
@@ -293,6 +308,15 @@ void Workspace::RequestRedraw() {
     window_->PostTask([alive = std::weak_ptr<Workspace*>(alive_)] {
         if (std::shared_ptr<Workspace*> self = alive.lock())
             (*self)->root().Layout((*self)->window()->ClientRect());
+    });
+}
+
+void Workspace::PostToInterface(std::function<void(Workspace&)> task) {
+    if (!window_ || !task)
+        return;
+    window_->PostTask([alive = std::weak_ptr<Workspace*>(alive_), task = std::move(task)] {
+        if (std::shared_ptr<Workspace*> self = alive.lock())
+            task(**self);
     });
 }
 
@@ -326,6 +350,8 @@ int Workspace::ShowHelp(int topic_id) {
 }
 
 ResultFlags Workspace::MenuCommand(MainWindow* owner, int command_id) {
+    if (RunPlaybackCommand(*this, command_id))
+        return root_->HandleResult(kResultHandled);
     if (command_id == kIdsPreferences) {
         ShowPreferencesWindow(root_->engine(), [this](int id) { PictureChanged(id); });
         ApplyPreferencesToWorkspaceSettings();
@@ -342,6 +368,11 @@ ResultFlags Workspace::MenuCommand(MainWindow* owner, int command_id) {
 // --- The worker and the edit gate --------------------------------------------------
 
 void Workspace::EnterEdit(bool hold_jobs) {
+    if (following_playback_)
+        return;
+    // A playing lasts until stopped: an edit ends it rather than wait for it.
+    if (run_state() & kRunPlaying)
+        stop_.Request();
     if (hold_jobs)
         HoldWorker();
     else

@@ -30,6 +30,7 @@
 
 namespace vellum {
 
+class PlaybackState;
 class Surface;
 
 inline constexpr int kRootClipTimerId = 1;
@@ -140,6 +141,15 @@ public:
     // Asks the interface thread to paint soon; safe from any thread, and
     // nothing happens once the workspace is gone.
     void RequestRedraw();
+    // Runs the task on the interface thread soon (nothing without a window
+    // or once the workspace is gone); safe from any thread.
+    void PostToInterface(std::function<void(Workspace&)> task);
+
+    // --- Playing (app/playback.h) ---
+    PlaybackState& playback() { return *playback_; }
+    // While on, an edit of the root does not wait for the worker: only the
+    // root's time follows a playing that renders at times of its own.
+    void set_following_playback(bool on) { following_playback_ = on; }
 
     // A skin element's picture file changed: load it into the engine.
     void PictureChanged(int element_id);
@@ -201,6 +211,8 @@ private:
     int shown_preview_time_ = 0;
     WorkspaceLayout layout_;
     LayoutSplits splits_;
+    std::unique_ptr<PlaybackState> playback_;
+    bool following_playback_ = false;
     // Tasks posted to the window hold this weakly: a task that runs after the
     // workspace went does nothing.
     std::shared_ptr<Workspace*> alive_ = std::make_shared<Workspace*>(this);

@@ -25,6 +25,9 @@ struct ViewContext {
     std::string_view status_text;
     double make_progress = -1.0;       // 0..1 while a make runs, else negative
     bool playing = false;
+    // Frames the last (or the running) playing showed and dropped.
+    unsigned long long frames_shown = 0;
+    unsigned long long frames_dropped = 0;
 };
 
 void PaintWorkspace(Canvas& canvas, const WorkspaceLayout& layout, const ViewContext& view);
