@@ -410,7 +410,9 @@ void Workspace::ReleaseWorker() {
 }
 
 void Workspace::WakeWorker() {
-    if (!worker_ || making() || hold_count_.load() != 0)
+    // A posted preview would replace a playing that has not started yet, and
+    // one that has shows its own frames.
+    if (!worker_ || (run_state() & (kRunMaking | kRunPlaying)) || hold_count_.load() != 0)
         return;
     worker_->Post(kWorkerPreview);
 }

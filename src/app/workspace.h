@@ -87,7 +87,8 @@ public:
     void HoldWorker();
     void ReleaseWorker();
     int hold_count() const { return hold_count_.load(); }
-    // Posts the preview job unless a make runs or the worker is held.
+    // Posts the preview job unless a make or a playing runs or the worker
+    // is held.
     void WakeWorker();
     // Installs the jobs once the worker is idle.
     void SetWorkerJobs(const WorkerJobs& jobs);

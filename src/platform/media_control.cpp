@@ -180,9 +180,14 @@ struct MediaControl::Player {
         if (stride > 0 && map.size >= static_cast<std::size_t>(stride) * (height - 1) + row_bytes) {
             SurfaceLock lock(*frame);
             if (lock) {
-                for (int y = 0; y < height; ++y)
-                    std::memcpy(lock.row(y), map.data + static_cast<std::size_t>(y) * stride,
-                                row_bytes);
+                // The fourth byte of BGRx is padding: pictures are opaque.
+                for (int y = 0; y < height; ++y) {
+                    const auto* in = reinterpret_cast<const std::uint32_t*>(
+                        map.data + static_cast<std::size_t>(y) * stride);
+                    std::uint32_t* out = lock.row(y);
+                    for (int x = 0; x < width; ++x)
+                        out[x] = in[x] | 0xFF000000u;
+                }
                 copied = true;
             }
         }
@@ -249,7 +254,7 @@ int MediaControl::Open(const std::string& path, const std::string& alias) {
     if (frame_sink_) {
         video = gst_element_factory_make("appsink", nullptr);
         if (video) {
-            GstCaps* caps = gst_caps_new_simple("video/x-raw", "format", G_TYPE_STRING, "BGRA",
+            GstCaps* caps = gst_caps_new_simple("video/x-raw", "format", G_TYPE_STRING, "BGRx",
                                                 nullptr);
             g_object_set(video, "caps", caps, "sync", TRUE, "max-buffers", 1u, "drop", TRUE,
                          nullptr);

@@ -186,7 +186,11 @@ TEST(MediaControl, HandsEveryPictureToTheFrameSink) {
         EXPECT_EQ(frame.width(), 32);
         EXPECT_EQ(frame.height(), 24);
         const int index = (position + 20) / 40; // 25 fps
-        colours_match = colours_match && pixels.row(12)[16] == test::Opaque(FilmColour(index));
+        const bool match = pixels.row(12)[16] == test::Opaque(FilmColour(index));
+        if (!match && colours_match)
+            ADD_FAILURE() << std::hex << "at " << std::dec << position << " ms: " << std::hex
+                          << pixels.row(12)[16] << " for " << test::Opaque(FilmColour(index));
+        colours_match = colours_match && match;
     });
     ASSERT_EQ(control.Send("open \"" + film + "\" alias clip"), kMediaOk);
     EXPECT_EQ(control.Send("window clip handle 77"), kMediaOk);

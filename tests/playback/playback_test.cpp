@@ -147,8 +147,11 @@ TEST_F(PlaybackTest, PlaysTheArrangementInRealTimeWithItsSoundAndTheTimeFollows)
 
     // The end lands on the interface thread: the root at the last frame
     // shown, the figures in the status line, the stop request clear.
-    ASSERT_TRUE(PumpUntil([&] { return root().time() == figures.time; }, 5000));
-    EXPECT_NE(workspace_->status_text().find("dropped"), std::string::npos);
+    ASSERT_TRUE(PumpUntil(
+        [&] { return workspace_->status_text().find("Played") != std::string::npos; }, 5000));
+    EXPECT_EQ(root().time(), figures.time);
+    EXPECT_NE(workspace_->status_text().find(std::to_string(figures.shown) + " frames shown"),
+              std::string::npos);
     EXPECT_FALSE(workspace_->stop_token().requested());
     // The last picture shown is in the hand-over or already taken by a paint.
     EXPECT_GE(workspace_->preview_handover().published(), figures.shown);
@@ -166,9 +169,12 @@ TEST_F(PlaybackTest, StopEndsItBetweenFramesWithoutTheInterfaceWaiting) {
     EXPECT_FALSE(workspace_->stop_token().requested());
     EXPECT_FALSE(StopPlayback(*workspace_)); // nothing left to stop
 
-    // Play / Stop through the menu command starts it again.
+    // Play / Stop through the menu command starts it again, and its own
+    // answer (a repaint that wakes the preview) must not replace the
+    // playing before the worker took it.
     workspace_->MenuCommand(window_.get(), kCmdPlayStop);
     EXPECT_TRUE(Playing(*workspace_));
+    ASSERT_TRUE(PumpUntil([&] { return workspace_->playback().figures().shown >= 1; }, 5000));
     workspace_->MenuCommand(window_.get(), kCmdPlayStop);
     ASSERT_TRUE(PumpUntil([&] { return !Playing(*workspace_); }, 2000));
 }
