@@ -15,6 +15,7 @@
 #include "platform/clock.h"
 #include "platform/main_window.h"
 #include "platform/paths.h"
+#include "platform/string_table.h"
 #include "platform/surface.h"
 #include "project/clip.h"
 #include "project/clip_header.h"
@@ -25,6 +26,12 @@
 namespace vellum {
 
 namespace {
+
+constexpr int kIdsPlaying = 860;
+constexpr int kIdsPlayed = 861;
+constexpr int kIdsFramesShown = 862;
+constexpr int kIdsDropped = 863;
+constexpr int kIdsMsAFrame = 864;
 
 constexpr int kStartupPolls = 1000;
 constexpr int kStartupPollMs = 10;
@@ -86,11 +93,12 @@ void EndPlayJob(Workspace& workspace) {
     state.request() = PlaybackState::Request{};
     workspace.stop_token().Clear();
     workspace.ClearRunBits(kRunPlaying);
-    const int time = state.figures().time;
-    workspace.PostToInterface([time](Workspace& w) {
+    const PlaybackFigures figures = state.figures();
+    workspace.PostToInterface([time = figures.time, moved = figures.moved](Workspace& w) {
         if (w.run_state() & kRunPlaying)
             return; // a newer playing runs already
-        w.root().SetTime(time);
+        if (moved)
+            w.root().SetTime(time);
         w.ShowStatusMessage(PlaybackStatusText(w.playback().figures(), false));
         w.root().HandleResult(kResultHandled);
     });
@@ -289,6 +297,7 @@ PlaybackFigures PlaybackState::figures() const {
     f.sound_frames = sound_frames_.load();
     f.sound_heard = sound_heard_.load();
     f.time = time_.load();
+    f.moved = moved_.load();
     return f;
 }
 
@@ -300,6 +309,7 @@ void PlaybackState::ResetFigures() {
     worst_us_.store(0);
     sound_frames_.store(0);
     sound_heard_.store(false);
+    moved_.store(false);
 }
 
 void PlaybackState::CountSound(std::uint64_t frames, bool heard) {
@@ -309,7 +319,7 @@ void PlaybackState::CountSound(std::uint64_t frames, bool heard) {
 
 void PlaybackState::CountShown(int time) {
     shown_.fetch_add(1);
-    time_.store(time);
+    SetPosition(time);
 }
 
 void PlaybackState::CountDropped() { dropped_.fetch_add(1); }
@@ -322,7 +332,10 @@ void PlaybackState::CountComposite(std::uint64_t us) {
     }
 }
 
-void PlaybackState::SetPosition(int time) { time_.store(time); }
+void PlaybackState::SetPosition(int time) {
+    time_.store(time);
+    moved_.store(true);
+}
 
 // --- Interface thread ---------------------------------------------------------------------
 
@@ -418,16 +431,22 @@ void FollowPlaybackTime(Workspace& workspace, int time) {
 }
 
 std::string PlaybackStatusText(const PlaybackFigures& figures, bool playing) {
-    char text[160];
     const int t = std::max(figures.time, 0);
     const double per_frame =
         figures.composited ? static_cast<double>(figures.composite_us) / figures.composited / 1000.0
                            : 0.0;
-    std::snprintf(text, sizeof text, "%s %d:%02d.%d   %llu frames shown, %llu dropped   %.1f ms a frame",
-                  playing ? "Playing" : "Played", t / 60000, (t / 1000) % 60, (t / 100) % 10,
-                  static_cast<unsigned long long>(figures.shown),
-                  static_cast<unsigned long long>(figures.dropped), per_frame);
-    return text;
+    char time[32];
+    std::snprintf(time, sizeof time, " %d:%02d.%d   ", t / 60000, (t / 1000) % 60, (t / 100) % 10);
+    char shown[24];
+    std::snprintf(shown, sizeof shown, "%llu ", static_cast<unsigned long long>(figures.shown));
+    char dropped[24];
+    std::snprintf(dropped, sizeof dropped, ", %llu ",
+                  static_cast<unsigned long long>(figures.dropped));
+    char cost[24];
+    std::snprintf(cost, sizeof cost, "   %.1f ", per_frame);
+    return StringById(playing ? kIdsPlaying : kIdsPlayed) + time + shown +
+           StringById(kIdsFramesShown) + dropped + StringById(kIdsDropped) + cost +
+           StringById(kIdsMsAFrame);
 }
 
 // --- Worker -----------------------------------------------------------------------------------

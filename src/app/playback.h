@@ -46,6 +46,7 @@ struct PlaybackFigures {
     std::uint64_t worst_composite_us = 0;
     std::uint64_t sound_frames = 0; // stereo frames handed to the sound output
     bool sound_heard = false;       // false with the silent sink
+    bool moved = false;             // whether anything played: `time` means something
     int time = 0; // the root's time of the last frame shown (or the position played)
 };
 
@@ -107,6 +108,7 @@ private:
     std::atomic<std::uint64_t> sound_frames_{0};
     std::atomic<bool> sound_heard_{false};
     std::atomic<int> time_{0};
+    std::atomic<bool> moved_{false};
     NowFunction now_ = &std::chrono::steady_clock::now;
     std::mutex follow_lock_;
     bool follow_open_ = false;

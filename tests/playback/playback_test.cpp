@@ -258,11 +258,15 @@ TEST_F(PlaybackTest, AClipBeforeItsStartMovesTheTimeForwardToPlayFromItsBeginnin
 
 TEST_F(PlaybackTest, PlayingAClipWithoutTimedMediaOnlyClearsTheBit) {
     Arrange(2000, false);
+    root().SetTime(700);
     Clip* picture = root().clip(0);
     ASSERT_TRUE(StartClipPlayback(*workspace_, *picture));
     ASSERT_TRUE(PumpUntil([&] { return !Playing(*workspace_); }, 2000));
+    // Let the job's end reach the interface thread: it leaves the time alone.
+    PumpUntil([] { return false; }, 100);
     EXPECT_EQ(workspace_->playback().figures().shown, 0u);
-    EXPECT_EQ(root().time(), 0);
+    EXPECT_EQ(root().time(), 700);
+    EXPECT_FALSE(workspace_->stop_token().requested());
 }
 
 } // namespace
