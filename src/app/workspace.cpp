@@ -6,6 +6,7 @@
 #include "app/app_frame.h"
 #include "app/edit_history.h"
 #include "app/media_engine.h"
+#include "app/playback.h"
 #include "app/project_commands.h"
 #include "app/status_band.h"
 #include "app/workspace_commands.h"
@@ -106,6 +107,7 @@ std::string ProductCaption() {
 
 Workspace::Workspace(AppFrame* frame, MediaEngine* engine, MainWindow* window)
     : window_(window), undo_history_(std::make_unique<UndoHistory>()) {
+    : window_(window), playback_(std::make_unique<PlaybackState>()) {
     InstallSkinPictureAccess();
     SetStatusMessageSink([this](std::string_view text) { ShowStatusMessage(text); });
     root_ = std::make_unique<Clip>(frame, engine, window,
@@ -127,6 +129,11 @@ Workspace::Workspace(AppFrame* frame, MediaEngine* engine, MainWindow* window)
 }
 
 Workspace::~Workspace() {
+    // A playing runs until it is stopped; the worker's tasks stop reaching
+    // the window only once it is over.
+    if (run_state() & kRunPlaying)
+        stop_.Request();
+    WaitWorkerIdle();
     alive_.reset();
     SetStatusMessageSink({});
     // The worker ends its job first: nothing it reads may go before it.
@@ -318,6 +325,14 @@ Rect Workspace::Layout(const Rect& area) {
         output_frame_screen_rect_ = PreviewOutputRect(layout_.preview, view);
         view.timeline = &timeline_->state();
         view.thumbnails = &timeline_->thumbnails();
+        const PlaybackFigures played = playback_->figures();
+        view.frames_shown = played.shown;
+        view.frames_dropped = played.dropped;
+        std::string playing_line;
+        if (view.playing) {
+            playing_line = PlaybackStatusText(played, true);
+            view.status_text = playing_line;
+        }
         PaintWorkspace(canvas, layout_, view);
     }
     window_->Present();
@@ -330,6 +345,15 @@ void Workspace::RequestRedraw() {
     window_->PostTask([alive = std::weak_ptr<Workspace*>(alive_)] {
         if (std::shared_ptr<Workspace*> self = alive.lock())
             (*self)->root().Layout((*self)->window()->ClientRect());
+    });
+}
+
+void Workspace::PostToInterface(std::function<void(Workspace&)> task) {
+    if (!window_ || !task)
+        return;
+    window_->PostTask([alive = std::weak_ptr<Workspace*>(alive_), task = std::move(task)] {
+        if (std::shared_ptr<Workspace*> self = alive.lock())
+            task(**self);
     });
 }
 
@@ -368,6 +392,8 @@ int Workspace::ShowHelp(int topic_id) {
 }
 
 ResultFlags Workspace::MenuCommand(MainWindow* owner, int command_id) {
+    if (RunPlaybackCommand(*this, command_id))
+        return root_->HandleResult(kResultHandled);
     if (command_id == kIdsPreferences) {
         ShowPreferencesWindow(root_->engine(), [this](int id) { PictureChanged(id); });
         ApplyPreferencesToWorkspaceSettings();
@@ -401,6 +427,11 @@ bool Workspace::ClipCommand(Clip& clip, MainWindow* owner, int command_id,
 // --- The worker and the edit gate --------------------------------------------------
 
 void Workspace::EnterEdit(bool hold_jobs) {
+    if (following_playback_)
+        return;
+    // A playing lasts until stopped: an edit ends it rather than wait for it.
+    if (run_state() & kRunPlaying)
+        stop_.Request();
     if (hold_jobs)
         HoldWorker();
     else
@@ -438,7 +469,9 @@ void Workspace::ReleaseWorker() {
 }
 
 void Workspace::WakeWorker() {
-    if (!worker_ || making() || hold_count_.load() != 0)
+    // A posted preview would replace a playing that has not started yet, and
+    // one that has shows its own frames.
+    if (!worker_ || (run_state() & (kRunMaking | kRunPlaying)) || hold_count_.load() != 0)
         return;
     worker_->Post(kWorkerPreview);
 }

@@ -31,6 +31,7 @@
 
 namespace vellum {
 
+class PlaybackState;
 class Surface;
 class UndoHistory;
 struct ProjectSnapshot;
@@ -90,7 +91,8 @@ public:
     void HoldWorker();
     void ReleaseWorker();
     int hold_count() const { return hold_count_.load(); }
-    // Posts the preview job unless a make runs or the worker is held.
+    // Posts the preview job unless a make or a playing runs or the worker
+    // is held.
     void WakeWorker();
     // Installs the jobs once the worker is idle.
     void SetWorkerJobs(const WorkerJobs& jobs);
@@ -144,6 +146,15 @@ public:
     // Asks the interface thread to paint soon; safe from any thread, and
     // nothing happens once the workspace is gone.
     void RequestRedraw();
+    // Runs the task on the interface thread soon (nothing without a window
+    // or once the workspace is gone); safe from any thread.
+    void PostToInterface(std::function<void(Workspace&)> task);
+
+    // --- Playing (app/playback.h) ---
+    PlaybackState& playback() { return *playback_; }
+    // While on, an edit of the root does not wait for the worker: only the
+    // root's time follows a playing that renders at times of its own.
+    void set_following_playback(bool on) { following_playback_ = on; }
 
     // --- The clip's controls on the window (hover, press, release) ---
     // Pointer, F1 and drop messages over the controls the window places:
@@ -275,6 +286,8 @@ private:
     std::atomic<int> make_done_{0};
     std::atomic<int> make_total_{0};
     std::unique_ptr<TimelineInput> timeline_;
+    std::unique_ptr<PlaybackState> playback_;
+    bool following_playback_ = false;
     // Tasks posted to the window hold this weakly: a task that runs after the
     // workspace went does nothing.
     std::shared_ptr<Workspace*> alive_ = std::make_shared<Workspace*>(this);

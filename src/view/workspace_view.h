@@ -47,6 +47,9 @@ struct ViewContext {
     Rect current_destination;
     const TimelineState* timeline = nullptr;        // lane scroll; none: the top
     const TimelineThumbnails* thumbnails = nullptr; // the clips' small pictures; none: placeholders
+    // Frames the last (or the running) playing showed and dropped.
+    unsigned long long frames_shown = 0;
+    unsigned long long frames_dropped = 0;
 };
 
 void PaintWorkspace(Canvas& canvas, const WorkspaceLayout& layout, const ViewContext& view);
