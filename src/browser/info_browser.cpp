@@ -314,9 +314,11 @@ std::string InfoBrowser::LoadPage(const HistoryEntry& entry, bool allow_fetch) {
 
 std::string InfoBrowser::StartPageText() {
     const int language = NormalizeLanguage(store().language());
-    // The program's own start page, when one is shipped or the user wrote one.
+    // The program's own start page, when one is shipped or the user wrote
+    // one: the start topic's file as an info page ("9/h0000591.vlh").
     std::string text;
-    const std::string own = std::to_string(language) + "/start.vlh";
+    std::string own = TopicPageName(kStartPageTopic, language);
+    own.replace(own.size() - 4, 4, ".vlh");
     if (ReadPageFile(FindPageFile(folders_, own), &text) &&
         CheckPage(PageKind::Info, text, true) == PageProblem::None)
         return text;

@@ -260,9 +260,9 @@ TEST_F(InfoBrowserTest, HistoryKeepsThirtyTwoAndRefreshesTheSameEntry) {
 TEST_F(InfoBrowserTest, StartPageIsTheProgramsOwnAndItsLinksWork) {
     Write(program(), "9/h0000001.txt", "Import help");
     // The shipped start page of the program's data.
-    const std::string shipped = std::string(VELLUM_DATA) + "/9/start.vlh";
+    const std::string shipped = std::string(VELLUM_DATA) + "/9/h0000591.vlh";
     ASSERT_TRUE(fs::exists(shipped));
-    fs::copy_file(shipped, program() + "9/start.vlh");
+    fs::copy_file(shipped, program() + "9/h0000591.vlh");
     const Rect home = browser_->home_rect();
     ASSERT_FALSE(home.empty());
     browser_->ItemMessage(nullptr, kMsgLButtonDown, home.left + 2, home.top + 2, kMkLButton);
@@ -290,7 +290,7 @@ TEST_F(InfoBrowserTest, StartPageIsTheProgramsOwnAndItsLinksWork) {
     EXPECT_EQ(browser_->page_text(), "Import help");
 
     // Without a start page of its own, the page is made of the start texts.
-    fs::remove(program() + "9/start.vlh");
+    fs::remove(program() + "9/h0000591.vlh");
     Preferences().SetText(481, "Members area");
     browser_->ShowTopic(kStartPageTopic);
     EXPECT_EQ(Drawn(), (std::vector<std::string>{"Which", "of", "the", "following", "would", "you",
