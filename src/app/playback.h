@@ -15,6 +15,7 @@
 // waits for the job: Stop sets the stop request and the job ends between
 // frames; an edit while playing stops it first.
 
+#include "app/workspace_commands.h"
 #include <atomic>
 #include <chrono>
 #include <cstdint>
@@ -33,7 +34,6 @@ class Workspace;
 
 inline constexpr int kCmdPlayStop = 740;
 inline constexpr int kCmdPlayClip = 183;
-inline constexpr int kCmdStop = 139;
 
 // What a playing shows and how it went, readable from any thread.
 struct PlaybackFigures {

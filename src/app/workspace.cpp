@@ -106,8 +106,8 @@ std::string ProductCaption() {
 }
 
 Workspace::Workspace(AppFrame* frame, MediaEngine* engine, MainWindow* window)
-    : window_(window), undo_history_(std::make_unique<UndoHistory>()) {
-    : window_(window), playback_(std::make_unique<PlaybackState>()) {
+    : window_(window), playback_(std::make_unique<PlaybackState>()),
+      undo_history_(std::make_unique<UndoHistory>()) {
     InstallSkinPictureAccess();
     SetStatusMessageSink([this](std::string_view text) { ShowStatusMessage(text); });
     root_ = std::make_unique<Clip>(frame, engine, window,

@@ -1,5 +1,7 @@
 #include "app/workspace_commands.h"
 
+#include "platform/internet_session.h"
+
 #include <cmath>
 #include <cstdint>
 #include <limits>
@@ -437,7 +439,7 @@ std::optional<Outcome> RunTable(Workspace& workspace, Clip& clip, MainWindow* ow
     case kCmdEmailSupport:
         if (!arrangement || !clip.RootClip()->window())
             return Refused();
-        desktop.OpenExternally(std::string("mailto:") + kSupportMailAddress);
+        desktop.OpenExternally(kSupportMailAddress);
         return Done(0);
     case kCmdMusicTimeChange:
         if (!arrangement)

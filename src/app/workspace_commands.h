@@ -75,9 +75,9 @@ inline constexpr int kCmdRedoStep = 705;
 // The command id for a key (a virtual key code) and its modifiers, or 0.
 int UndoKeyCommand(int virtual_key, bool control, bool shift);
 
-// Where Import Clip URL starts and where Email Support writes to.
+// Where Import Clip URL starts (Email Support writes to the internet
+// session's support address).
 inline constexpr char kMakerWebAddress[] = "http://www.vellum.example/";
-inline constexpr char kSupportMailAddress[] = "support@vellum.example";
 
 // The clip's command table. False, with *out_flags 0, when the id is not in
 // it or the command was refused or cancelled.

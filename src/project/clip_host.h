@@ -39,6 +39,8 @@ public:
     // id is one of the clip's own commands, with the flags for HandleResult.
     virtual bool ClipCommand(Clip& /*clip*/, MainWindow* /*owner*/, int /*command_id*/,
                              ResultFlags* /*out_flags*/) {
+        return false;
+    }
     // A pointer or key message of the window that the host's own regions
     // take before the root's items see it; false leaves it to the root.
     virtual bool InterceptMessage(MainWindow* window, uint32_t message, int x, int y,
