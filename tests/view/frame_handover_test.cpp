@@ -91,9 +91,14 @@ TEST(FrameHandOver, ConcurrentPublishAndTakeNeverTear) {
     });
     std::unique_ptr<Surface> shown;
     int taken = 0;
-    while (!done || handover.TakeNewest(&shown, nullptr)) {
-        if (!handover.TakeNewest(&shown, nullptr))
+    for (;;) {
+        // Read `done` before trying, so the last frame is never left behind.
+        const bool finished = done.load();
+        if (!handover.TakeNewest(&shown, nullptr)) {
+            if (finished)
+                break;
             continue;
+        }
         ++taken;
         SurfaceLock lock(*shown);
         const uint32_t first = lock.row(0)[0];
