@@ -289,9 +289,25 @@ private:
     Impl* window_;
 };
 
+// The menu bar and its menus in the window's own dark look (the painted
+// area's ground and text, the accent of the selection), whatever the
+// desktop's theme; dialogs keep the desktop's.
+constexpr char kMenuStyle[] = R"(
+QMenuBar { background: #1E1F22; color: #DADCE0; border-bottom: 1px solid #3A3D44; }
+QMenuBar::item { background: transparent; padding: 4px 10px; }
+QMenuBar::item:selected, QMenuBar::item:pressed { background: #3B74D6; color: #FFFFFF; }
+QMenu { background: #2B2D31; color: #DADCE0; border: 1px solid #3A3D44; padding: 4px 0px; }
+QMenu::item { padding: 5px 28px 5px 24px; }
+QMenu::item:selected { background: #3B74D6; color: #FFFFFF; }
+QMenu::item:disabled { color: #70747C; }
+QMenu::separator { height: 1px; background: #3A3D44; margin: 4px 8px; }
+QMenu::right-arrow { width: 8px; height: 8px; }
+)";
+
 MainWindow::Impl::Impl(MainWindow* owner) : owner_(owner) {
     client_ = new Client(this);
     setCentralWidget(client_);
+    menuBar()->setStyleSheet(kMenuStyle);
     // Until a placement is known the window fills the work area of the
     // primary screen, with or without a window manager to maximise it.
     if (const QScreen* screen = QGuiApplication::primaryScreen())
@@ -434,13 +450,17 @@ WindowPlacement MainWindow::Placement() const {
 }
 
 void MainWindow::Place(const WindowPlacement& placement) {
+    // Out of any maximised state first, so the rectangle is the one it
+    // goes back to.
+    if (impl_->isMaximized() || impl_->isMinimized() || impl_->isFullScreen())
+        impl_->showNormal();
     const Rect& r = placement.normal;
     if (!r.empty())
         impl_->setGeometry(r.left, r.top, r.width(), r.height());
     if (placement.maximized)
         impl_->showMaximized();
     else
-        impl_->showNormal();
+        impl_->show();
     impl_->activateWindow();
     impl_->client_->setFocus();
 }

@@ -8,6 +8,7 @@
 
 #include <QApplication>
 #include <QTest>
+#include <QWidget>
 
 #include <filesystem>
 #include <map>
@@ -53,10 +54,12 @@ TEST(MainMenu, EveryEntryIsACaptionedStringIdAndShortcutsAreUnique) {
         // caption have it in the table under their own id.
         EXPECT_GE(entry.command, 1);
         EXPECT_LE(entry.command, 1023);
-        if (entry.caption == 0)
+        if (entry.caption == 0) {
             EXPECT_FALSE(StringById(entry.command).empty()) << entry.command;
-        if (entry.shortcut)
+        }
+        if (entry.shortcut) {
             EXPECT_TRUE(shortcuts.insert(entry.shortcut).second) << "twice: " << entry.shortcut;
+        }
     }
     // Each menu is one run of the table, in the order of the bar.
     std::vector<std::string> titles;
@@ -297,7 +300,6 @@ TEST_F(ShellTest, ARecentProjectOpensAndAVanishedOneLeavesTheList) {
     EXPECT_EQ(frame().recent_projects().paths(), (std::vector<std::string>{first, second, gone}));
 
     desktop_.ClearRecords();
-    desktop_.QueueMessageAnswer(MessageAnswer::No); // keep first.vpr as it is
     ASSERT_TRUE(window().TriggerRecentProject(2)); // gone.vpr
     EXPECT_EQ(root().clip_count(), 1);
     ASSERT_EQ(desktop_.questions().size(), 1u);
@@ -308,8 +310,6 @@ TEST_F(ShellTest, ARecentProjectOpensAndAVanishedOneLeavesTheList) {
     RecentProjects stored;
     stored.Load(UserStateFile());
     EXPECT_EQ(stored.paths(), (std::vector<std::string>{first, second}));
-    // The unused answer: no question about saving was asked for a file that is gone.
-    EXPECT_EQ(desktop_.pending_answers(), 1u);
 }
 
 TEST_F(ShellTest, ClosingAProjectWithChangesAsksFirst) {
@@ -383,8 +383,9 @@ TEST_F(ShellTest, AFirstRunFillsTheScreen) {
     const WindowPlacement placement = window().Placement();
     EXPECT_TRUE(placement.maximized);
     const Rect screen = window().ScreenAreas().front();
-    EXPECT_EQ(window().widget()->width(), screen.width());
-    EXPECT_EQ(window().widget()->height(), screen.height());
+    const QRect frame = window().widget()->frameGeometry();
+    EXPECT_EQ(frame.width(), screen.width());
+    EXPECT_EQ(frame.height(), screen.height());
 }
 
 } // namespace

@@ -6,6 +6,7 @@
 #include <QDropEvent>
 #include <QMimeData>
 #include <QUrl>
+#include <QWidget>
 
 #include <set>
 #include <vector>
@@ -157,6 +158,10 @@ TEST_F(MainWindowTest, ADropCarriesItsOwnPointAndFiles) {
     QMimeData data;
     data.setUrls({QUrl::fromLocalFile("/media/one.avi"), QUrl("https://example.org/x.avi"),
                   QUrl::fromLocalFile("/media/two.wav")});
+    // As a drag goes: it enters somewhere, is let go elsewhere.
+    QDragEnterEvent enter(QPoint(5, 5), Qt::CopyAction, &data, Qt::NoButton, Qt::NoModifier);
+    QCoreApplication::sendEvent(window_->client_widget(), &enter);
+    ASSERT_TRUE(enter.isAccepted());
     QDropEvent drop(QPointF(37, 21), Qt::CopyAction, &data, Qt::NoButton, Qt::NoModifier);
     QCoreApplication::sendEvent(window_->client_widget(), &drop);
     ASSERT_EQ(handler_.received.size(), 1u);
