@@ -5,6 +5,7 @@
 #include <QDir>
 #include <QIcon>
 #include <QKeySequence>
+#include <QLayout>
 #include <QMainWindow>
 #include <QMenu>
 #include <QMenuBar>
@@ -367,7 +368,11 @@ void MainWindow::ShowMaximized() {
 bool MainWindow::IsMinimized() const { return impl_->isMinimized(); }
 void MainWindow::SetAcceptDrops(bool accept) { impl_->client_->setAcceptDrops(accept); }
 
-void MainWindow::SetMenuBar(const std::vector<MenuBarItem>& items) { impl_->SetMenuBar(items); }
+void MainWindow::SetMenuBar(const std::vector<MenuBarItem>& items) {
+    impl_->SetMenuBar(items);
+    // The client area shrinks now, not at the next turn of the event loop.
+    impl_->layout()->activate();
+}
 
 void MainWindow::SetRecentProjects(const std::vector<std::string>& paths) {
     impl_->recent_paths_ = paths;
@@ -424,8 +429,10 @@ bool MainWindow::TriggerRecentProject(int index) {
 }
 
 int MainWindow::MenuBarHeight() const {
-    QMenuBar* bar = impl_->menuBar();
-    return bar->isNativeMenuBar() || bar->actions().isEmpty() ? 0 : bar->height();
+    // What lies above the client area is the bar (none when the desktop
+    // shows menus outside the window).
+    impl_->layout()->activate();
+    return impl_->client_->y();
 }
 
 bool MainWindow::PopUpMenu(const std::string& title) {
