@@ -22,6 +22,7 @@
 #include <QWidget>
 
 #include <map>
+#include <set>
 
 #include "platform/paths.h"
 
@@ -234,8 +235,16 @@ protected:
         else if (e->button() == Qt::RightButton)
             DeliverPointer(kMsgRButtonDown, e);
     }
+    void keyPressEvent(QKeyEvent* e) override {
+        pressed_.insert(e->key());
+        QWidget::keyPressEvent(e);
+    }
     void keyReleaseEvent(QKeyEvent* e) override {
         if (e->isAutoRepeat())
+            return;
+        // A press that a menu shortcut took never came here: its release is
+        // the shortcut's too, and must not act a second time.
+        if (pressed_.erase(e->key()) == 0)
             return;
         const int vk = VirtualKeyFromQtKey(e->key());
         if (!vk)
@@ -288,6 +297,7 @@ protected:
 
 private:
     Impl* window_;
+    std::set<int> pressed_; // keys pressed while the client had the focus
 };
 
 // The menu bar and its menus in the window's own dark look (the painted

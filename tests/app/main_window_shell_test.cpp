@@ -171,6 +171,40 @@ TEST_F(ShellTest, AShortcutChoosesItsEntry) {
     EXPECT_TRUE(fs::exists(path));
 }
 
+// Records the commands and key releases a bare window hands over.
+class KeyRecorder : public WindowHandler {
+public:
+    intptr_t WindowProc(MainWindow*, uint32_t message, WParam wparam, intptr_t,
+                        bool* handled) override {
+        if (message == kMsgCommand || message == kMsgKeyUp)
+            received.emplace_back(message, static_cast<int>(wparam));
+        *handled = true;
+        return 0;
+    }
+    std::vector<std::pair<uint32_t, int>> received;
+};
+
+TEST(MainWindowKeys, AShortcutActsOnceAndOtherKeysArriveOnRelease) {
+    ASSERT_NE(EnsureTestApplication(), nullptr);
+    std::unique_ptr<MainWindow> window = MainWindow::Create("keys");
+    KeyRecorder recorder;
+    window->SetHandler(&recorder);
+    window->SetMenuBar({{"Edit", 228, "Split", "S", false}, {"View", 740, "Play", "Space", false}});
+    window->widget()->activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(window->widget()));
+    window->client_widget()->setFocus();
+    QTest::keyClick(window->client_widget(), Qt::Key_S);
+    QTest::keyClick(window->client_widget(), Qt::Key_Space);
+    QTest::keyClick(window->client_widget(), Qt::Key_F1);
+    QTest::keyClick(window->client_widget(), Qt::Key_Escape);
+    EXPECT_EQ(recorder.received,
+              (std::vector<std::pair<uint32_t, int>>{{kMsgCommand, 228},
+                                                     {kMsgCommand, 740},
+                                                     {kMsgKeyUp, kVkF1},
+                                                     {kMsgKeyUp, kVkEscape}}));
+    window->SetHandler(nullptr);
+}
+
 TEST_F(ShellTest, EntriesFollowTheWorkspaceState) {
     Start();
     Workspace& workspace = *Workspace::Of(root());
