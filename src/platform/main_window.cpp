@@ -101,12 +101,15 @@ public:
     void SetMenuBar(const std::vector<MenuBarItem>& items) {
         menuBar()->clear();
         actions_.clear();
+        titles_.clear();
         recent_menu_ = nullptr;
         std::map<std::string, QMenu*> menus;
+        QString keys; // the Alt keys the titles took so far
         for (const MenuBarItem& item : items) {
             QMenu*& menu = menus[item.menu];
             if (!menu) {
-                menu = menuBar()->addMenu(QString::fromStdString(item.menu));
+                menu = menuBar()->addMenu(WithMnemonic(QString::fromStdString(item.menu), &keys));
+                titles_.push_back({item.menu, menu->menuAction()});
                 QObject::connect(menu, &QMenu::aboutToShow, this, [this, menu] { Refresh(menu); });
                 // Closed menus keep every entry enabled, so a shortcut is
                 // never refused on an old answer; a choice is asked again.
@@ -117,7 +120,7 @@ public:
                 });
             }
             if (item.recent_list) {
-                recent_menu_ = menu->addMenu(QString::fromStdString(item.caption));
+                recent_menu_ = menu->addMenu(Escaped(item.caption));
                 recent_command_ = item.command;
                 FillRecentMenu();
                 continue;
@@ -126,7 +129,7 @@ public:
                 menu->addSeparator();
                 continue;
             }
-            QAction* action = menu->addAction(QString::fromStdString(item.caption));
+            QAction* action = menu->addAction(Escaped(item.caption));
             if (!item.shortcut.empty())
                 action->setShortcut(QKeySequence::fromString(QString::fromStdString(item.shortcut),
                                                              QKeySequence::PortableText));
@@ -166,8 +169,29 @@ public:
         recent_menu_->menuAction()->setEnabled(!recent_paths_.empty());
     }
 
+    // A caption shows its "&" as such, not as the mark of a key.
+    static QString Escaped(const std::string& caption) {
+        return QString::fromStdString(caption).replace('&', "&&");
+    }
+    // Alt and the first letter of the title not taken by an earlier one
+    // opens its menu.
+    static QString WithMnemonic(const QString& title, QString* taken) {
+        QString text = title;
+        text.replace('&', "&&");
+        for (int i = 0; i < text.size(); ++i) {
+            const QChar c = text[i].toLower();
+            if (!c.isLetterOrNumber() || taken->contains(c))
+                continue;
+            taken->append(c);
+            text.insert(i, '&');
+            break;
+        }
+        return text;
+    }
+
     MainWindow* owner_;
     Client* client_ = nullptr;
+    std::vector<std::pair<std::string, QAction*>> titles_; // as given, in bar order
     WindowHandler* handler_ = nullptr;
     std::unique_ptr<Surface> back_;
     std::map<int, int> timers_; // program id -> Qt timer id
@@ -391,9 +415,8 @@ void MainWindow::SetRecentProjects(const std::vector<std::string>& paths) {
 
 std::vector<std::string> MainWindow::MenuTitles() const {
     std::vector<std::string> titles;
-    for (QAction* action : impl_->menuBar()->actions())
-        if (action->menu())
-            titles.push_back(action->text().toStdString());
+    for (const auto& [title, action] : impl_->titles_)
+        titles.push_back(title);
     return titles;
 }
 
@@ -446,8 +469,8 @@ int MainWindow::MenuBarHeight() const {
 }
 
 bool MainWindow::PopUpMenu(const std::string& title) {
-    for (QAction* action : impl_->menuBar()->actions()) {
-        if (action->menu() && action->text().toStdString() == title) {
+    for (const auto& [given, action] : impl_->titles_) {
+        if (given == title) {
             impl_->menuBar()->setActiveAction(action);
             return true;
         }

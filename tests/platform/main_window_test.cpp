@@ -4,6 +4,8 @@
 
 #include <QDir>
 #include <QDropEvent>
+#include <QMenu>
+#include <QMenuBar>
 #include <QMimeData>
 #include <QUrl>
 #include <QWidget>
@@ -84,6 +86,21 @@ TEST_F(MainWindowTest, MenusInOrderOfFirstUseWithTheirShortcuts) {
     EXPECT_EQ(window_->MenuShortcut(228), "S");
     EXPECT_EQ(window_->MenuShortcut(139), "");
     EXPECT_EQ(window_->MenuShortcut(999), "");
+}
+
+TEST_F(MainWindowTest, TitlesTakeTheirFirstFreeLetterAsAltKey) {
+    window_->SetMenuBar({{"File", 1, "Sound & Vision", "", false},
+                         {"Fade", 2, "x", "", false},
+                         {"Ff", 3, "y", "", false},
+                         {"A&B", 4, "z", "", false}});
+    std::vector<std::string> shown;
+    for (QAction* action : window_->widget()->findChild<QMenuBar*>()->actions())
+        shown.push_back(action->text().toStdString());
+    // "Ff" has no letter left; "A&B" loses its A to "Fade" and takes B.
+    EXPECT_EQ(shown, (std::vector<std::string>{"&File", "F&ade", "Ff", "A&&&B"}));
+    EXPECT_EQ(window_->MenuTitles(), (std::vector<std::string>{"File", "Fade", "Ff", "A&B"}));
+    QMenu* file = window_->widget()->findChild<QMenuBar*>()->actions().at(0)->menu();
+    EXPECT_EQ(file->actions().at(0)->text().toStdString(), "Sound && Vision");
 }
 
 TEST_F(MainWindowTest, TheClientAreaIsBelowTheMenuBar) {
