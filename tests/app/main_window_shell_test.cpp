@@ -252,18 +252,26 @@ TEST_F(ShellTest, TheTitleFollowsTheProjectAndItsChanges) {
     EXPECT_EQ(window().Caption(), "title.vpr - Vellum V2.28");
 }
 
-TEST_F(ShellTest, ACommandLineProjectIsTheOneSaveWrites) {
-    // A file moved since it was saved still carries its old path.
-    const std::string path = Project("moved.vpr", 1);
+TEST_F(ShellTest, ACommandLineProjectWithoutAPathTakesItsFile) {
+    // Written by a tool, as the demo is: no path inside.
+    const std::string path = Project("pathless.vpr", 1);
+    Start(path);
+    EXPECT_EQ(ProjectPath(root()), path);
+    EXPECT_EQ(window().Caption(), "pathless.vpr - Vellum V2.28");
+    EXPECT_TRUE(window().RefreshMenuCommand(kCmdSaveProject));
+}
+
+TEST_F(ShellTest, ACommandLineProjectKeepsThePathItWasSavedAt) {
+    const std::string path = folder_ / "moved.vpr";
     {
         Clip moved(nullptr, nullptr, nullptr);
         test::AddSubArrangement(moved, 0, 1000);
-        SetHeaderText(moved.header().media_path, "/nowhere/old.vpr");
+        SetHeaderText(moved.header().media_path, "/elsewhere/saved.vpr");
         ASSERT_TRUE(test::SaveToFile(moved, path));
     }
     Start(path);
-    EXPECT_EQ(ProjectPath(root()), path);
-    EXPECT_EQ(window().Caption(), "moved.vpr - Vellum V2.28");
+    EXPECT_EQ(ProjectPath(root()), "/elsewhere/saved.vpr");
+    EXPECT_EQ(window().Caption(), "saved.vpr - Vellum V2.28");
 }
 
 // --- Recent projects -------------------------------------------------------------------
