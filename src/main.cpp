@@ -56,6 +56,8 @@ int RunDesktop(int argc, char** argv) {
         return ProcessExitCode(kExitNoDisplay);
     }
     QApplication app(argc, argv);
+    // Ties the window to the installed desktop entry (its icon and name).
+    QGuiApplication::setDesktopFileName("vellum");
     QtDesktop desktop;
     SetCurrentDesktop(&desktop);
     Program program(JoinArguments(argc, argv));

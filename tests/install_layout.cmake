@@ -3,7 +3,7 @@
 # beside it, the command, the desktop entry that opens projects with it, the
 # icon and the MIME type of ".vpr". Then the installed command makes the
 # installed demo, which needs its plug-ins and the demo's sound to be found.
-#   cmake -DBUILD=<build dir> -DPREFIX=<empty folder> -P install_layout.cmake
+#   cmake -DBUILD=<build dir> -DPREFIX=<empty folder> -DLIBDIR=<lib> -P install_layout.cmake
 file(REMOVE_RECURSE "${PREFIX}")
 execute_process(COMMAND "${CMAKE_COMMAND}" --install "${BUILD}" --prefix "${PREFIX}"
                 RESULT_VARIABLE result OUTPUT_VARIABLE output ERROR_VARIABLE output)
@@ -11,8 +11,7 @@ if(NOT result EQUAL 0)
     message(FATAL_ERROR "install failed:\n${output}")
 endif()
 
-include(GNUInstallDirs)
-set(program_dir "${PREFIX}/${CMAKE_INSTALL_LIBDIR}/vellum")
+set(program_dir "${PREFIX}/${LIBDIR}/vellum")
 foreach(file
         "${program_dir}/vellum"
         "${program_dir}/plugins/streamout.so"

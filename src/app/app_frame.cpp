@@ -38,11 +38,13 @@ bool ProjectHasChanges(const Workspace& workspace) {
 }
 
 void AdoptProjectFile(Clip& root, const std::string& path) {
+    // A path the file carries is where it was saved, and stays the
+    // project's, as the Open command has it.
+    if (!ProjectPath(root).empty())
+        return;
     std::error_code ec;
     std::filesystem::path absolute = std::filesystem::absolute(path, ec);
     const std::string file = ec ? path : absolute.lexically_normal().string();
-    if (ProjectPath(root) == file)
-        return;
     const std::string name = FileNamePart(file);
     if (file.size() > kMaxMediaPathBytes)
         return;
@@ -249,7 +251,7 @@ ResultFlags AppFrame::OpenRecentProject(size_t index) {
         }
     }
     if (loaded)
-        NoteRecentProject(path);
+        NoteRecentProject(ProjectPath(root));
     return root.HandleResult(loaded ? kResultHandled : 0);
 }
 

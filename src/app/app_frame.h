@@ -81,8 +81,9 @@ private:
 // the question before closing follow it.
 bool ProjectHasChanges(const Workspace& workspace);
 
-// Makes the file that was opened the project's file (its name and path), so
-// that the title names it and Save writes it, whatever path the file carried.
+// A project read from a file that carries no path of its own (an example,
+// a project written by a tool) takes the path it was read from, so that the
+// title names it and Save writes it there.
 void AdoptProjectFile(Clip& root, const std::string& path);
 
 } // namespace vellum

@@ -5,6 +5,7 @@
 #include <QDir>
 #include <QIcon>
 #include <QKeySequence>
+#include <QLayout>
 #include <QMainWindow>
 #include <QMenu>
 #include <QMenuBar>
@@ -21,6 +22,7 @@
 #include <QWidget>
 
 #include <map>
+#include <set>
 
 #include "platform/paths.h"
 
@@ -99,12 +101,15 @@ public:
     void SetMenuBar(const std::vector<MenuBarItem>& items) {
         menuBar()->clear();
         actions_.clear();
+        titles_.clear();
         recent_menu_ = nullptr;
         std::map<std::string, QMenu*> menus;
+        QString keys; // the Alt keys the titles took so far
         for (const MenuBarItem& item : items) {
             QMenu*& menu = menus[item.menu];
             if (!menu) {
-                menu = menuBar()->addMenu(QString::fromStdString(item.menu));
+                menu = menuBar()->addMenu(WithMnemonic(QString::fromStdString(item.menu), &keys));
+                titles_.push_back({item.menu, menu->menuAction()});
                 QObject::connect(menu, &QMenu::aboutToShow, this, [this, menu] { Refresh(menu); });
                 // Closed menus keep every entry enabled, so a shortcut is
                 // never refused on an old answer; a choice is asked again.
@@ -115,7 +120,7 @@ public:
                 });
             }
             if (item.recent_list) {
-                recent_menu_ = menu->addMenu(QString::fromStdString(item.caption));
+                recent_menu_ = menu->addMenu(Escaped(item.caption));
                 recent_command_ = item.command;
                 FillRecentMenu();
                 continue;
@@ -124,7 +129,7 @@ public:
                 menu->addSeparator();
                 continue;
             }
-            QAction* action = menu->addAction(QString::fromStdString(item.caption));
+            QAction* action = menu->addAction(Escaped(item.caption));
             if (!item.shortcut.empty())
                 action->setShortcut(QKeySequence::fromString(QString::fromStdString(item.shortcut),
                                                              QKeySequence::PortableText));
@@ -164,8 +169,29 @@ public:
         recent_menu_->menuAction()->setEnabled(!recent_paths_.empty());
     }
 
+    // A caption shows its "&" as such, not as the mark of a key.
+    static QString Escaped(const std::string& caption) {
+        return QString::fromStdString(caption).replace('&', "&&");
+    }
+    // Alt and the first letter of the title not taken by an earlier one
+    // opens its menu.
+    static QString WithMnemonic(const QString& title, QString* taken) {
+        QString text = title;
+        text.replace('&', "&&");
+        for (int i = 0; i < text.size(); ++i) {
+            const QChar c = text[i].toLower();
+            if (!c.isLetterOrNumber() || taken->contains(c))
+                continue;
+            taken->append(c);
+            text.insert(i, '&');
+            break;
+        }
+        return text;
+    }
+
     MainWindow* owner_;
     Client* client_ = nullptr;
+    std::vector<std::pair<std::string, QAction*>> titles_; // as given, in bar order
     WindowHandler* handler_ = nullptr;
     std::unique_ptr<Surface> back_;
     std::map<int, int> timers_; // program id -> Qt timer id
@@ -233,8 +259,16 @@ protected:
         else if (e->button() == Qt::RightButton)
             DeliverPointer(kMsgRButtonDown, e);
     }
+    void keyPressEvent(QKeyEvent* e) override {
+        pressed_.insert(e->key());
+        QWidget::keyPressEvent(e);
+    }
     void keyReleaseEvent(QKeyEvent* e) override {
         if (e->isAutoRepeat())
+            return;
+        // A press that a menu shortcut took never came here: its release is
+        // the shortcut's too, and must not act a second time.
+        if (pressed_.erase(e->key()) == 0)
             return;
         const int vk = VirtualKeyFromQtKey(e->key());
         if (!vk)
@@ -287,11 +321,28 @@ protected:
 
 private:
     Impl* window_;
+    std::set<int> pressed_; // keys pressed while the client had the focus
 };
+
+// The menu bar and its menus in the window's own dark look (the painted
+// area's ground and text, the accent of the selection), whatever the
+// desktop's theme; dialogs keep the desktop's.
+constexpr char kMenuStyle[] = R"(
+QMenuBar { background: #1E1F22; color: #DADCE0; border-bottom: 1px solid #3A3D44; }
+QMenuBar::item { background: transparent; padding: 4px 10px; }
+QMenuBar::item:selected, QMenuBar::item:pressed { background: #3B74D6; color: #FFFFFF; }
+QMenu { background: #2B2D31; color: #DADCE0; border: 1px solid #3A3D44; padding: 4px 0px; }
+QMenu::item { padding: 5px 28px 5px 24px; }
+QMenu::item:selected { background: #3B74D6; color: #FFFFFF; }
+QMenu::item:disabled { color: #70747C; }
+QMenu::separator { height: 1px; background: #3A3D44; margin: 4px 8px; }
+QMenu::right-arrow { width: 8px; height: 8px; }
+)";
 
 MainWindow::Impl::Impl(MainWindow* owner) : owner_(owner) {
     client_ = new Client(this);
     setCentralWidget(client_);
+    menuBar()->setStyleSheet(kMenuStyle);
     // Until a placement is known the window fills the work area of the
     // primary screen, with or without a window manager to maximise it.
     if (const QScreen* screen = QGuiApplication::primaryScreen())
@@ -351,7 +402,11 @@ void MainWindow::ShowMaximized() {
 bool MainWindow::IsMinimized() const { return impl_->isMinimized(); }
 void MainWindow::SetAcceptDrops(bool accept) { impl_->client_->setAcceptDrops(accept); }
 
-void MainWindow::SetMenuBar(const std::vector<MenuBarItem>& items) { impl_->SetMenuBar(items); }
+void MainWindow::SetMenuBar(const std::vector<MenuBarItem>& items) {
+    impl_->SetMenuBar(items);
+    // The client area shrinks now, not at the next turn of the event loop.
+    impl_->layout()->activate();
+}
 
 void MainWindow::SetRecentProjects(const std::vector<std::string>& paths) {
     impl_->recent_paths_ = paths;
@@ -360,9 +415,8 @@ void MainWindow::SetRecentProjects(const std::vector<std::string>& paths) {
 
 std::vector<std::string> MainWindow::MenuTitles() const {
     std::vector<std::string> titles;
-    for (QAction* action : impl_->menuBar()->actions())
-        if (action->menu())
-            titles.push_back(action->text().toStdString());
+    for (const auto& [title, action] : impl_->titles_)
+        titles.push_back(title);
     return titles;
 }
 
@@ -408,13 +462,15 @@ bool MainWindow::TriggerRecentProject(int index) {
 }
 
 int MainWindow::MenuBarHeight() const {
-    QMenuBar* bar = impl_->menuBar();
-    return bar->isNativeMenuBar() || bar->actions().isEmpty() ? 0 : bar->height();
+    // What lies above the client area is the bar (none when the desktop
+    // shows menus outside the window).
+    impl_->layout()->activate();
+    return impl_->client_->y();
 }
 
 bool MainWindow::PopUpMenu(const std::string& title) {
-    for (QAction* action : impl_->menuBar()->actions()) {
-        if (action->menu() && action->text().toStdString() == title) {
+    for (const auto& [given, action] : impl_->titles_) {
+        if (given == title) {
             impl_->menuBar()->setActiveAction(action);
             return true;
         }
@@ -434,13 +490,17 @@ WindowPlacement MainWindow::Placement() const {
 }
 
 void MainWindow::Place(const WindowPlacement& placement) {
+    // Out of any maximised state first, so the rectangle is the one it
+    // goes back to.
+    if (impl_->isMaximized() || impl_->isMinimized() || impl_->isFullScreen())
+        impl_->showNormal();
     const Rect& r = placement.normal;
     if (!r.empty())
         impl_->setGeometry(r.left, r.top, r.width(), r.height());
     if (placement.maximized)
         impl_->showMaximized();
     else
-        impl_->showNormal();
+        impl_->show();
     impl_->activateWindow();
     impl_->client_->setFocus();
 }

@@ -8,6 +8,7 @@
 
 #include <QApplication>
 #include <QTest>
+#include <QWidget>
 
 #include <filesystem>
 #include <map>
@@ -53,10 +54,12 @@ TEST(MainMenu, EveryEntryIsACaptionedStringIdAndShortcutsAreUnique) {
         // caption have it in the table under their own id.
         EXPECT_GE(entry.command, 1);
         EXPECT_LE(entry.command, 1023);
-        if (entry.caption == 0)
+        if (entry.caption == 0) {
             EXPECT_FALSE(StringById(entry.command).empty()) << entry.command;
-        if (entry.shortcut)
+        }
+        if (entry.shortcut) {
             EXPECT_TRUE(shortcuts.insert(entry.shortcut).second) << "twice: " << entry.shortcut;
+        }
     }
     // Each menu is one run of the table, in the order of the bar.
     std::vector<std::string> titles;
@@ -168,6 +171,40 @@ TEST_F(ShellTest, AShortcutChoosesItsEntry) {
     EXPECT_TRUE(fs::exists(path));
 }
 
+// Records the commands and key releases a bare window hands over.
+class KeyRecorder : public WindowHandler {
+public:
+    intptr_t WindowProc(MainWindow*, uint32_t message, WParam wparam, intptr_t,
+                        bool* handled) override {
+        if (message == kMsgCommand || message == kMsgKeyUp)
+            received.emplace_back(message, static_cast<int>(wparam));
+        *handled = true;
+        return 0;
+    }
+    std::vector<std::pair<uint32_t, int>> received;
+};
+
+TEST(MainWindowKeys, AShortcutActsOnceAndOtherKeysArriveOnRelease) {
+    ASSERT_NE(EnsureTestApplication(), nullptr);
+    std::unique_ptr<MainWindow> window = MainWindow::Create("keys");
+    KeyRecorder recorder;
+    window->SetHandler(&recorder);
+    window->SetMenuBar({{"Edit", 228, "Split", "S", false}, {"View", 740, "Play", "Space", false}});
+    window->widget()->activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(window->widget()));
+    window->client_widget()->setFocus();
+    QTest::keyClick(window->client_widget(), Qt::Key_S);
+    QTest::keyClick(window->client_widget(), Qt::Key_Space);
+    QTest::keyClick(window->client_widget(), Qt::Key_F1);
+    QTest::keyClick(window->client_widget(), Qt::Key_Escape);
+    EXPECT_EQ(recorder.received,
+              (std::vector<std::pair<uint32_t, int>>{{kMsgCommand, 228},
+                                                     {kMsgCommand, 740},
+                                                     {kMsgKeyUp, kVkF1},
+                                                     {kMsgKeyUp, kVkEscape}}));
+    window->SetHandler(nullptr);
+}
+
 TEST_F(ShellTest, EntriesFollowTheWorkspaceState) {
     Start();
     Workspace& workspace = *Workspace::Of(root());
@@ -215,18 +252,26 @@ TEST_F(ShellTest, TheTitleFollowsTheProjectAndItsChanges) {
     EXPECT_EQ(window().Caption(), "title.vpr - Vellum V2.28");
 }
 
-TEST_F(ShellTest, ACommandLineProjectIsTheOneSaveWrites) {
-    // A file moved since it was saved still carries its old path.
-    const std::string path = Project("moved.vpr", 1);
+TEST_F(ShellTest, ACommandLineProjectWithoutAPathTakesItsFile) {
+    // Written by a tool, as the demo is: no path inside.
+    const std::string path = Project("pathless.vpr", 1);
+    Start(path);
+    EXPECT_EQ(ProjectPath(root()), path);
+    EXPECT_EQ(window().Caption(), "pathless.vpr - Vellum V2.28");
+    EXPECT_TRUE(window().RefreshMenuCommand(kCmdSaveProject));
+}
+
+TEST_F(ShellTest, ACommandLineProjectKeepsThePathItWasSavedAt) {
+    const std::string path = folder_ / "moved.vpr";
     {
         Clip moved(nullptr, nullptr, nullptr);
         test::AddSubArrangement(moved, 0, 1000);
-        SetHeaderText(moved.header().media_path, "/nowhere/old.vpr");
+        SetHeaderText(moved.header().media_path, "/elsewhere/saved.vpr");
         ASSERT_TRUE(test::SaveToFile(moved, path));
     }
     Start(path);
-    EXPECT_EQ(ProjectPath(root()), path);
-    EXPECT_EQ(window().Caption(), "moved.vpr - Vellum V2.28");
+    EXPECT_EQ(ProjectPath(root()), "/elsewhere/saved.vpr");
+    EXPECT_EQ(window().Caption(), "saved.vpr - Vellum V2.28");
 }
 
 // --- Recent projects -------------------------------------------------------------------
@@ -297,7 +342,6 @@ TEST_F(ShellTest, ARecentProjectOpensAndAVanishedOneLeavesTheList) {
     EXPECT_EQ(frame().recent_projects().paths(), (std::vector<std::string>{first, second, gone}));
 
     desktop_.ClearRecords();
-    desktop_.QueueMessageAnswer(MessageAnswer::No); // keep first.vpr as it is
     ASSERT_TRUE(window().TriggerRecentProject(2)); // gone.vpr
     EXPECT_EQ(root().clip_count(), 1);
     ASSERT_EQ(desktop_.questions().size(), 1u);
@@ -308,8 +352,6 @@ TEST_F(ShellTest, ARecentProjectOpensAndAVanishedOneLeavesTheList) {
     RecentProjects stored;
     stored.Load(UserStateFile());
     EXPECT_EQ(stored.paths(), (std::vector<std::string>{first, second}));
-    // The unused answer: no question about saving was asked for a file that is gone.
-    EXPECT_EQ(desktop_.pending_answers(), 1u);
 }
 
 TEST_F(ShellTest, ClosingAProjectWithChangesAsksFirst) {
@@ -383,8 +425,9 @@ TEST_F(ShellTest, AFirstRunFillsTheScreen) {
     const WindowPlacement placement = window().Placement();
     EXPECT_TRUE(placement.maximized);
     const Rect screen = window().ScreenAreas().front();
-    EXPECT_EQ(window().widget()->width(), screen.width());
-    EXPECT_EQ(window().widget()->height(), screen.height());
+    const QRect frame = window().widget()->frameGeometry();
+    EXPECT_EQ(frame.width(), screen.width());
+    EXPECT_EQ(frame.height(), screen.height());
 }
 
 } // namespace

@@ -4,6 +4,8 @@
 
 #include <QDir>
 #include <QDropEvent>
+#include <QMenu>
+#include <QMenuBar>
 #include <QMimeData>
 #include <QUrl>
 #include <QWidget>
@@ -86,6 +88,21 @@ TEST_F(MainWindowTest, MenusInOrderOfFirstUseWithTheirShortcuts) {
     EXPECT_EQ(window_->MenuShortcut(999), "");
 }
 
+TEST_F(MainWindowTest, TitlesTakeTheirFirstFreeLetterAsAltKey) {
+    window_->SetMenuBar({{"File", 1, "Sound & Vision", "", false},
+                         {"Fade", 2, "x", "", false},
+                         {"Ff", 3, "y", "", false},
+                         {"A&B", 4, "z", "", false}});
+    std::vector<std::string> shown;
+    for (QAction* action : window_->widget()->findChild<QMenuBar*>()->actions())
+        shown.push_back(action->text().toStdString());
+    // "Ff" has no letter left; "A&B" loses its A to "Fade" and takes B.
+    EXPECT_EQ(shown, (std::vector<std::string>{"&File", "F&ade", "Ff", "A&&&B"}));
+    EXPECT_EQ(window_->MenuTitles(), (std::vector<std::string>{"File", "Fade", "Ff", "A&B"}));
+    QMenu* file = window_->widget()->findChild<QMenuBar*>()->actions().at(0)->menu();
+    EXPECT_EQ(file->actions().at(0)->text().toStdString(), "Sound && Vision");
+}
+
 TEST_F(MainWindowTest, TheClientAreaIsBelowTheMenuBar) {
     window_->Place(WindowPlacement{Rect{10, 10, 610, 450}, false});
     QCoreApplication::processEvents();
@@ -158,6 +175,10 @@ TEST_F(MainWindowTest, ADropCarriesItsOwnPointAndFiles) {
     QMimeData data;
     data.setUrls({QUrl::fromLocalFile("/media/one.avi"), QUrl("https://example.org/x.avi"),
                   QUrl::fromLocalFile("/media/two.wav")});
+    // As a drag goes: it enters somewhere, is let go elsewhere.
+    QDragEnterEvent enter(QPoint(5, 5), Qt::CopyAction, &data, Qt::NoButton, Qt::NoModifier);
+    QCoreApplication::sendEvent(window_->client_widget(), &enter);
+    ASSERT_TRUE(enter.isAccepted());
     QDropEvent drop(QPointF(37, 21), Qt::CopyAction, &data, Qt::NoButton, Qt::NoModifier);
     QCoreApplication::sendEvent(window_->client_widget(), &drop);
     ASSERT_EQ(handler_.received.size(), 1u);
