@@ -395,7 +395,8 @@ void PaintTimeCursor(Canvas& canvas, const TimelineGeometry& g, const Clip& root
     const int t = root.time();
     if (t < g.range.start || t > g.range.end || g.lanes.empty())
         return;
-    const int x = g.TimeX(t);
+    // Two pixels wide; at the very end it stays inside the lanes.
+    const int x = std::min(g.TimeX(t), g.lanes.right - 2);
     const int top = g.top_ruler.empty() ? g.lanes.top : g.top_ruler.top;
     const int bottom = g.bottom_ruler.empty() ? g.lanes.bottom : g.bottom_ruler.bottom;
     canvas.FillRect(Rect{x, top, x + 2, bottom}, theme::kAccent);

@@ -91,9 +91,16 @@ TEST(FrameHandOver, ConcurrentPublishAndTakeNeverTear) {
     });
     std::unique_ptr<Surface> shown;
     int taken = 0;
-    while (!done || handover.TakeNewest(&shown, nullptr)) {
-        if (!handover.TakeNewest(&shown, nullptr))
+    // Read `done` before trying to take: once the publisher is done, one more
+    // try finds its last frame, so a taker that was never scheduled while it
+    // ran still takes one (a frame taken in the loop's test would be lost).
+    for (;;) {
+        const bool finished = done;
+        if (!handover.TakeNewest(&shown, nullptr)) {
+            if (finished)
+                break;
             continue;
+        }
         ++taken;
         SurfaceLock lock(*shown);
         const uint32_t first = lock.row(0)[0];
