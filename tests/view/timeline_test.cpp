@@ -417,3 +417,38 @@ TEST_F(TimelinePaintTest, LocatorsShowOnlyWithTheirLayoutSetting) {
 
 } // namespace
 } // namespace vellum
+
+#include "view/selected_clip_rows.h"
+
+namespace vellum {
+namespace {
+
+TEST_F(TimelinePaintTest, SelectedRowsTakeTheColourCodingLightenedInTheDetailArea) {
+    Clip* a = root_.clip(0);
+    Clip* b = root_.clip(1);
+    root_.AddToSelection(a);
+    root_.AddToSelection(b);
+    root_.set_current_clip(b);
+    {
+        Canvas canvas(*surface_);
+        canvas.FillRect(area_, 0x123456);
+        SelectedRowsLayout layout;
+        layout.list = Rect{0, 0, 300, 60};
+        layout.detail = Rect{100, 0, 200, 60};
+        layout.row_height = 20;
+        layout.info_boxes = false;
+        EXPECT_EQ(PaintSelectedClipRows(canvas, layout, root_, nullptr, nullptr), 2);
+    }
+    const PreferenceStore& store = Preferences();
+    const ColorRef extended = store.BackgroundFor(622);
+    const ColorRef current = store.BackgroundFor(621);
+    EXPECT_EQ(Pixel(50, 1), Painted(extended));             // first in the selection: a
+    EXPECT_EQ(Pixel(150, 1), Painted(LightenHalf(extended))); // inside the detail area
+    EXPECT_EQ(Pixel(250, 1), Painted(extended));
+    EXPECT_EQ(Pixel(50, 21), Painted(current));
+    EXPECT_EQ(Pixel(150, 21), Painted(LightenHalf(current)));
+    EXPECT_EQ(Pixel(50, 41), Painted(0x123456));            // no third row
+}
+
+} // namespace
+} // namespace vellum

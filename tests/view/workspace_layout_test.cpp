@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <ostream>
 #include <vector>
 
 namespace vellum {
@@ -10,6 +11,9 @@ namespace {
 struct SizeCase {
     int width, height;
 };
+
+// Listed and reported as "1280 x 800", not as bytes.
+void PrintTo(const SizeCase& c, std::ostream* out) { *out << c.width << " x " << c.height; }
 
 class LayoutSizes : public ::testing::TestWithParam<SizeCase> {};
 
