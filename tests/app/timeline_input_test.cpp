@@ -338,3 +338,59 @@ TEST_F(TimelineInputTest, F1ShowsTheTopicOfWhatIsUnderThePointer) {
 
 } // namespace
 } // namespace vellum
+
+namespace vellum {
+namespace {
+
+TEST_F(TimelineInputTest, TheTempoFieldsOfferTheirValuesAndTakeTheChoice) {
+    auto press = [&](int k) {
+        const Rect r = G().tempo_fields[k];
+        Send(kMsgLButtonDown, r.left + 2, r.top + 2, kMkLButton);
+        Send(kMsgLButtonUp, r.left + 2, r.top + 2);
+    };
+    auto last_menu = [&]() -> Menu {
+        const std::vector<Question> asked = desktop_.questions();
+        const Menu* menu = asked.empty() ? nullptr : std::get_if<Menu>(&asked.back().request);
+        return menu ? *menu : Menu{};
+    };
+    auto commands = [](const Menu& menu) {
+        std::vector<int> ids;
+        for (const MenuEntry& e : menu.entries)
+            ids.push_back(e.id);
+        return ids;
+    };
+    // Quantize: the sixteen modes in table order.
+    desktop_.QueueMenuChoice(164);
+    press(4);
+    std::vector<int> modes;
+    for (const QuantizeMode& m : kQuantizeModes)
+        modes.push_back(m.id);
+    EXPECT_EQ(commands(last_menu()), modes);
+    EXPECT_EQ(root().tempo_grid().values().quantize, 164);
+    // Units per bar 1..16, unit size 1..64 in powers of two.
+    desktop_.QueueMenuChoice(7);
+    press(1);
+    EXPECT_EQ(commands(last_menu()).size(), 16u);
+    EXPECT_EQ(root().tempo_grid().values().units_per_bar, 7);
+    desktop_.QueueMenuChoice(16);
+    press(3);
+    EXPECT_EQ(commands(last_menu()), (std::vector<int>{1, 2, 4, 8, 16, 32, 64}));
+    EXPECT_EQ(root().tempo_grid().values().unit_size, 16);
+    // Beats per minute by number, clamped into its range; a dismissed entry
+    // changes nothing.
+    desktop_.QueueNumber(500.0);
+    press(0);
+    EXPECT_EQ(root().tempo_grid().values().beats_per_minute, 240.0);
+    desktop_.QueueNumber(std::nullopt);
+    press(0);
+    EXPECT_EQ(root().tempo_grid().values().beats_per_minute, 240.0);
+    desktop_.QueueMenuChoice(0);
+    press(4);
+    EXPECT_EQ(root().tempo_grid().values().quantize, 164);
+    // The children take the arrangement's grid.
+    EXPECT_EQ(a_->tempo_grid().values().quantize, 164);
+    EXPECT_EQ(a_->tempo_grid().values().beats_per_minute, 240.0);
+}
+
+} // namespace
+} // namespace vellum
