@@ -200,6 +200,13 @@ TimelineGeometry TimelineInput::Geometry() const {
 bool TimelineInput::Message(MainWindow* window, uint32_t message, int x, int y, WParam wparam,
                             ResultFlags* result) {
     *result = 0;
+    if (in_handler_)
+        return true;
+    struct Guard {
+        bool& flag;
+        explicit Guard(bool& f) : flag(f) { flag = true; }
+        ~Guard() { flag = false; }
+    } guard(in_handler_);
     Clip& root = workspace_.root();
     if (dragging()) {
         switch (message) {

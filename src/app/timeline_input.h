@@ -114,6 +114,9 @@ private:
     Drag drag_;
     std::string last_status_;
     int last_cursor_ = 0;
+    // Set while a handler runs: a menu or dialog it opens runs its own event
+    // loop, and input arriving meanwhile must not start a second interaction.
+    bool in_handler_ = false;
 };
 
 } // namespace vellum

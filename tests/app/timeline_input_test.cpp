@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <functional>
 
 #include "../project/project_fakes.h"
 #include "app/workspace.h"
@@ -390,6 +391,41 @@ TEST_F(TimelineInputTest, TheTempoFieldsOfferTheirValuesAndTakeTheChoice) {
     // The children take the arrangement's grid.
     EXPECT_EQ(a_->tempo_grid().values().quantize, 164);
     EXPECT_EQ(a_->tempo_grid().values().beats_per_minute, 240.0);
+}
+
+} // namespace
+} // namespace vellum
+
+namespace vellum {
+namespace {
+
+// A desktop whose menu is "open" while it sends more input, as a nested event
+// loop would.
+class ReenteringDesktop : public ScriptedDesktop {
+public:
+    std::function<void()> while_open;
+    int ShowPopupMenu(const Menu& menu, const MenuAnchor& anchor = {}) override {
+        if (while_open)
+            while_open();
+        return ScriptedDesktop::ShowPopupMenu(menu, anchor);
+    }
+};
+
+TEST_F(TimelineInputTest, InputWhileAMenuIsOpenStartsNothing) {
+    ReenteringDesktop desktop;
+    SetCurrentDesktop(&desktop);
+    desktop.while_open = [&] {
+        // A press on another clip and a drag while the menu is up.
+        Send(kMsgLButtonDown, X(1000), LaneY(0), kMkLButton);
+        Send(kMsgMouseMove, X(3000), LaneY(0), kMkLButton);
+        Send(kMsgLButtonUp, X(3000), LaneY(0));
+    };
+    desktop.QueueMenuChoice(0);
+    Send(kMsgRButtonDown, X(6000), LaneY(0), kMkRButton);
+    EXPECT_EQ(root().current_clip(), b_);
+    EXPECT_EQ(a_->GetStart(), 0);
+    EXPECT_FALSE(workspace_.timeline().dragging());
+    SetCurrentDesktop(&desktop_);
 }
 
 } // namespace
