@@ -430,3 +430,99 @@ TEST_F(TimelineInputTest, InputWhileAMenuIsOpenStartsNothing) {
 
 } // namespace
 } // namespace vellum
+
+#include <filesystem>
+
+#include "../platform/qt_test_application.h"
+#include "app/app_frame.h"
+#include "app/startup.h"
+#include "platform/paths.h"
+#include "platform/surface.h"
+#include "view/theme.h"
+
+namespace vellum {
+namespace {
+
+namespace fs = std::filesystem;
+
+// The real window: its messages reach the time line through the frame and
+// the root, and what it shows is what the time line's geometry says.
+class WindowedTimelineTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        ASSERT_NE(EnsureTestApplication(), nullptr);
+        dir_ = fs::temp_directory_path() / ("vellum-timeline-" + std::to_string(::getpid()));
+        fs::remove_all(dir_);
+        fs::create_directories(dir_ / "program");
+        fs::create_directories(dir_ / "data");
+        SetProgramFolderForTesting((dir_ / "program").string());
+        ::setenv("XDG_DATA_HOME", (dir_ / "data").c_str(), 1);
+        SetCurrentDesktop(&desktop_);
+        program_ = std::make_unique<Program>("");
+        ASSERT_EQ(program_->Start(), 0);
+    }
+    void TearDown() override {
+        program_.reset();
+        SetCurrentDesktop(nullptr);
+        SetProgramFolderForTesting("");
+        fs::remove_all(dir_);
+    }
+    Clip& root() { return *program_->frame()->root_clip(); }
+    Workspace& workspace() { return *Workspace::Of(root()); }
+    void Post(uint32_t message, int x, int y, WParam wparam) {
+        bool handled = false;
+        const intptr_t lparam = static_cast<intptr_t>((static_cast<uint32_t>(y) << 16) | (static_cast<uint32_t>(x) & 0xFFFF));
+        program_->frame()->WindowProc(program_->window(), message, wparam, lparam, &handled);
+    }
+
+    fs::path dir_;
+    ScriptedDesktop desktop_;
+    std::unique_ptr<Program> program_;
+};
+
+TEST_F(WindowedTimelineTest, PressesInTheTimeLineReachItAndTheCursorIsPaintedAtTheTime) {
+    Clip& r = root();
+    Clip* clip = r.AppendClip(std::make_unique<Clip>(r.frame()));
+    clip->SetRange(2000, 3000);
+    r.SetRange(0, 8000);
+    r.Layout(program_->window()->ClientRect());
+    const Rect area = workspace().layout().timeline;
+    ASSERT_FALSE(area.empty());
+    EXPECT_EQ(workspace().timeline().state().area, area);
+    TimelineGeometry g = workspace().timeline().Geometry();
+
+    // A press on the ruler moves the time; a press on the strip selects it.
+    Post(kMsgLButtonDown, g.TimeX(6000), g.top_ruler.top + 5, kMkLButton);
+    Post(kMsgLButtonUp, g.TimeX(6000), g.top_ruler.top + 5, 0);
+    EXPECT_EQ(r.time(), g.XTime(g.TimeX(6000)));
+    const Rect lane = g.LaneRect(0);
+    Post(kMsgLButtonDown, g.TimeX(3000), lane.bottom - 6, kMkLButton);
+    Post(kMsgLButtonUp, g.TimeX(3000), lane.bottom - 6, 0);
+    EXPECT_EQ(r.current_clip(), clip);
+
+    // The picture: the cursor's column in the accent colour across the lanes.
+    r.Layout(program_->window()->ClientRect());
+    g = workspace().timeline().Geometry();
+    Surface& shown = program_->window()->BackBuffer();
+    std::unique_ptr<Surface> one = Surface::Create(1, 1);
+    Canvas(*one).FillRect(Rect{0, 0, 1, 1}, theme::kAccent);
+    uint32_t accent = 0;
+    {
+        SurfaceLock lock(*one);
+        accent = lock.row(0)[0] & 0xFFFFFF;
+    }
+    SurfaceLock lock(shown);
+    ASSERT_TRUE(lock);
+    const int x = std::min(g.TimeX(r.time()), g.lanes.right - 2);
+    EXPECT_EQ(lock.row(g.lanes.bottom - 2)[x] & 0xFFFFFF, accent);
+    EXPECT_EQ(lock.row(g.top_ruler.bottom - 2)[x] & 0xFFFFFF, accent);
+
+    // A press outside the time line is not the time line's.
+    const int time = r.time();
+    Post(kMsgLButtonDown, 5, area.top - 20, kMkLButton);
+    Post(kMsgLButtonUp, 5, area.top - 20, 0);
+    EXPECT_EQ(r.time(), time);
+}
+
+} // namespace
+} // namespace vellum
