@@ -284,7 +284,12 @@ ResultFlags TimelineInput::Hover(const TimelineHit& hit) {
     char time[32];
     FormatSeconds(hit.time, time, sizeof time);
     if (hit.clip) {
+        // "%s: %s", with " (%s)" naming the clip's current effect.
         text = StringById(hit.id) + ": " + HeaderName(*hit.clip);
+        const VarItem* effect = hit.clip->current_video_effect() ? hit.clip->current_video_effect()
+                                                                 : hit.clip->current_audio_effect();
+        if (effect)
+            text += " (" + StringById(effect->GetID()) + ")";
     } else if (hit.part == TimelinePart::kTopRuler || hit.part == TimelinePart::kBottomRuler ||
                hit.part == TimelinePart::kLane) {
         text = StringById(hit.id) + ": " + time;
