@@ -266,7 +266,8 @@ void PaintClipStrip(Canvas& canvas, const TimelineGeometry& g, const Clip& root,
     PaintInfoBox(canvas, s.info, "i", true, false);
     PaintInfoBox(canvas, s.audio_mute, "A", clip.has_audio(), h.audio_mute != 0);
     PaintInfoBox(canvas, s.video_mute, "V", clip.has_video(), h.video_mute != 0);
-    if (!s.name.empty()) {
+    // A name box narrower than a letter and its ellipsis would show only dots.
+    if (s.name.width() >= 16) {
         std::string name(h.name, strnlen(h.name, sizeof h.name));
         if (name.empty())
             name = StringById(clip.GetID());
