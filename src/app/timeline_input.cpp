@@ -217,6 +217,14 @@ bool TimelineInput::Message(MainWindow* window, uint32_t message, int x, int y, 
             DragTo(x, y);
             *result = root.HandleResult(Release());
             return true;
+        case kMsgKeyUp:
+            // Esc puts back what the drag changed; the key then goes on to
+            // the root (which stops what runs).
+            if (static_cast<int>(wparam) == kVkEscape) {
+                root.HandleResult(CancelDrag());
+                return false;
+            }
+            break;
         default:
             break;
         }
@@ -561,6 +569,29 @@ ResultFlags TimelineInput::Release() {
         // The arrangement fits round its clips again once the drag is over.
         EditScope edit(root);
         FitArrangement(root);
+    }
+    return kResultChanged;
+}
+
+ResultFlags TimelineInput::CancelDrag() {
+    Clip& root = workspace_.root();
+    const Drag d = drag_;
+    drag_ = Drag{};
+    root.set_capture(nullptr);
+    if (!d.changed)
+        return kResultRedraw;
+    if (d.clip) {
+        Clip& clip = *d.clip;
+        // The offset first: it moves the start and the length with it.
+        SetClipOffset(clip, d.offset);
+        SetClipStart(clip, d.start);
+        SetClipLength(clip, d.length);
+        SetClipTrack(clip, d.track);
+    } else {
+        EditScope edit(root);
+        ClipHeader& h = root.header();
+        h.make_start = d.make_start;
+        h.make_end = d.make_end;
     }
     return kResultChanged;
 }

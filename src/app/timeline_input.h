@@ -99,6 +99,8 @@ private:
     ResultFlags RightPress(MainWindow* window, const TimelineHit& hit);
     ResultFlags DragTo(int x, int y);
     ResultFlags Release();
+    // Esc during a drag: the clip or the make strip goes back where it was.
+    ResultFlags CancelDrag();
     ResultFlags InfoBoxPress(MainWindow* window, const TimelineHit& hit);
     ResultFlags TempoFieldPress(int id);
     ResultFlags MakeTimePress(int id);

@@ -526,3 +526,35 @@ TEST_F(WindowedTimelineTest, PressesInTheTimeLineReachItAndTheCursorIsPaintedAtT
 
 } // namespace
 } // namespace vellum
+
+namespace vellum {
+namespace {
+
+TEST_F(TimelineInputTest, EscDuringADragPutsTheClipBack) {
+    root().set_current_clip(b_);
+    Send(kMsgLButtonDown, X(6000), LaneY(0), kMkLButton);
+    Send(kMsgMouseMove, X(6000) + Dx(1000), LaneY(1), kMkLButton);
+    ASSERT_EQ(b_->GetStart(), 6000);
+    ASSERT_EQ(b_->header().track, 1);
+    Send(kMsgKeyUp, X(6000) + Dx(1000), LaneY(1), kVkEscape);
+    EXPECT_FALSE(workspace_.timeline().dragging());
+    EXPECT_EQ(b_->GetStart(), 5000);
+    EXPECT_EQ(b_->GetLength(), 3000);
+    EXPECT_EQ(b_->header().track, 0);
+    // A trim put back restores the offset as well.
+    const ClipStripGeometry s = ClipStrip(G(), *b_, false, false);
+    const int y = s.strip.top + s.strip.height() / 2;
+    Send(kMsgLButtonDown, s.strip.left + 1, y, kMkLButton);
+    Send(kMsgMouseMove, s.strip.left + 1 + Dx(1000), y, kMkLButton);
+    ASSERT_EQ(b_->offset(), 1000);
+    Send(kMsgKeyUp, s.strip.left + 1 + Dx(1000), y, kVkEscape);
+    EXPECT_EQ(b_->offset(), 0);
+    EXPECT_EQ(b_->GetStart(), 5000);
+    EXPECT_EQ(b_->GetLength(), 3000);
+    // The release that follows changes nothing more.
+    Send(kMsgLButtonUp, s.strip.left + 1 + Dx(1000), y, 0);
+    EXPECT_EQ(b_->GetStart(), 5000);
+}
+
+} // namespace
+} // namespace vellum
