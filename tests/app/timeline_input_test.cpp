@@ -558,3 +558,25 @@ TEST_F(TimelineInputTest, EscDuringADragPutsTheClipBack) {
 
 } // namespace
 } // namespace vellum
+
+namespace vellum {
+namespace {
+
+TEST_F(TimelineInputTest, WithoutAGridDraggedEdgesStickToNearbyEdges) {
+    root().tempo_grid().SetQuantize(kQuantizeOff);
+    // b's start dragged to 3 pixels right of a's end sticks to it.
+    Drag(X(6000), LaneY(0), X(6000) - (X(5000) - X(4000)) + 3, LaneY(0));
+    EXPECT_EQ(b_->GetStart(), 4000);
+    EXPECT_EQ(root().GetLength(), 7000);
+    // c's end (1000-3000) dragged to 2 pixels short of the time cursor sticks there.
+    root().SetTime(5000);
+    Drag(X(2000), LaneY(1), X(2000) + (X(5000) - X(3000)) - 2, LaneY(1));
+    EXPECT_EQ(c_->End(), 5000);
+    EXPECT_EQ(c_->GetStart(), 3000);
+    // Far from everything it goes where the pointer says.
+    Drag(X(4000), LaneY(1), X(4000) + Dx(777), LaneY(1));
+    EXPECT_NEAR(c_->GetStart(), 3777, 12);
+}
+
+} // namespace
+} // namespace vellum
