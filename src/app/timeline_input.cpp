@@ -248,6 +248,11 @@ bool TimelineInput::Message(MainWindow* window, uint32_t message, int x, int y, 
         ~Guard() { flag = false; }
     } guard(in_handler_);
     Clip& root = workspace_.root();
+    // A clip deleted while it was dragged (a key, a command) ends the drag.
+    if (drag_.clip && root.IndexOfClip(drag_.clip) < 0) {
+        drag_ = Drag{};
+        root.set_capture(nullptr);
+    }
     if (dragging()) {
         switch (message) {
         case kMsgMouseMove:

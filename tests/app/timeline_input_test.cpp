@@ -580,3 +580,21 @@ TEST_F(TimelineInputTest, WithoutAGridDraggedEdgesStickToNearbyEdges) {
 
 } // namespace
 } // namespace vellum
+
+namespace vellum {
+namespace {
+
+TEST_F(TimelineInputTest, AClipDeletedWhileDraggedEndsTheDrag) {
+    Send(kMsgLButtonDown, X(6000), LaneY(0), kMkLButton);
+    ASSERT_TRUE(workspace_.timeline().dragging());
+    root().DestroyClip(b_);
+    Send(kMsgMouseMove, X(7000), LaneY(1), kMkLButton);
+    EXPECT_FALSE(workspace_.timeline().dragging());
+    Send(kMsgLButtonUp, X(7000), LaneY(1));
+    EXPECT_EQ(root().clip_count(), 2);
+    EXPECT_EQ(a_->GetStart(), 0);
+    EXPECT_EQ(c_->GetStart(), 1000);
+}
+
+} // namespace
+} // namespace vellum
