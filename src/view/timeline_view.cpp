@@ -229,7 +229,7 @@ void PaintInfoBox(Canvas& canvas, const Rect& r, const char* letter, bool presen
     canvas.FrameRect(r, theme::kBorder);
     if (present)
         canvas.DrawText(letter, r, kTextCenter | kTextVCenter | kTextSingleLine, theme::SmallFont(),
-                        TextStyle{muted ? theme::kText : theme::kText});
+                        TextStyle{theme::kText});
 }
 
 void PaintClipStrip(Canvas& canvas, const TimelineGeometry& g, const Clip& root, const Clip& clip,
