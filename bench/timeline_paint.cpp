@@ -8,9 +8,11 @@
 #include <QGuiApplication>
 
 #include <cstdio>
+#include <cstdlib>
 #include <memory>
 #include <string>
 
+#include "media/still_output.h"
 #include "platform/canvas.h"
 #include "platform/surface.h"
 #include "project/clip.h"
@@ -79,6 +81,9 @@ void PaintOnce(benchmark::State& state, int view_share) {
         benchmark::ClobberMemory();
     }
     state.counters["clips"] = root->clip_count();
+    // VELLUM_BENCH_PICTURE=FILE.png keeps the last picture, to look at.
+    if (const char* path = std::getenv("VELLUM_BENCH_PICTURE"))
+        SavePicture(*surface, std::string(path) + (view_share > 1 ? "-zoomed.png" : "-whole.png"));
 }
 
 void BM_TimelinePaint200ClipsWhole(benchmark::State& state) { PaintOnce(state, 1); }

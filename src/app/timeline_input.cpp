@@ -1,6 +1,7 @@
 #include "app/timeline_input.h"
 
 #include <algorithm>
+#include <cstdlib>
 #include <cstdio>
 #include <cstring>
 #include <memory>
@@ -71,6 +72,34 @@ bool EnvelopeApplies(const Clip& arrangement, const Clip& clip) {
 
 int ToTime(double seconds) {
     return SaturatedTime(static_cast<std::int64_t>(seconds * 1000.0 + (seconds < 0 ? -0.5 : 0.5)));
+}
+
+// Without a quantize grid, a dragged edge that comes within a few pixels of
+// another clip's edge, the time cursor or the arrangement's start sticks to
+// it. Answers how far to move `t` (0 when nothing is near).
+constexpr int kStickPixels = 6;
+
+int StickDistance(const Clip& arrangement, const Clip* moving, int t, int reach_ms) {
+    int best = 0;
+    std::int64_t best_gap = std::int64_t{reach_ms} + 1;
+    auto consider = [&](int edge) {
+        const std::int64_t gap = std::int64_t{edge} - t;
+        const std::int64_t size = gap < 0 ? -gap : gap;
+        if (size < best_gap) {
+            best_gap = size;
+            best = static_cast<int>(gap);
+        }
+    };
+    consider(0);
+    consider(arrangement.time());
+    for (int i = 0; i < arrangement.clip_count(); ++i) {
+        const Clip* other = arrangement.clip(i);
+        if (other == moving)
+            continue;
+        consider(other->GetStart());
+        consider(other->End());
+    }
+    return best_gap <= reach_ms ? best : 0;
 }
 
 CursorShape CursorFor(TimelinePart part) {
@@ -191,6 +220,17 @@ PopupMenuList ClipMenu(const Clip& arrangement, const Clip& clip) {
 
 // --- The handler -----------------------------------------------------------------
 
+namespace {
+
+// The milliseconds kStickPixels cover at the view's zoom.
+int StickReach(const TimelineGeometry& g) {
+    if (g.lanes.width() <= 0)
+        return 0;
+    return SaturatedTime((std::int64_t{g.range.end} - g.range.start) * kStickPixels / g.lanes.width());
+}
+
+} // namespace
+
 TimelineInput::TimelineInput(Workspace& workspace) : workspace_(workspace) {}
 
 TimelineGeometry TimelineInput::Geometry() const {
@@ -200,7 +240,19 @@ TimelineGeometry TimelineInput::Geometry() const {
 bool TimelineInput::Message(MainWindow* window, uint32_t message, int x, int y, WParam wparam,
                             ResultFlags* result) {
     *result = 0;
+    if (in_handler_)
+        return true;
+    struct Guard {
+        bool& flag;
+        explicit Guard(bool& f) : flag(f) { flag = true; }
+        ~Guard() { flag = false; }
+    } guard(in_handler_);
     Clip& root = workspace_.root();
+    // A clip deleted while it was dragged (a key, a command) ends the drag.
+    if (drag_.clip && root.IndexOfClip(drag_.clip) < 0) {
+        drag_ = Drag{};
+        root.set_capture(nullptr);
+    }
     if (dragging()) {
         switch (message) {
         case kMsgMouseMove:
@@ -210,6 +262,14 @@ bool TimelineInput::Message(MainWindow* window, uint32_t message, int x, int y, 
             DragTo(x, y);
             *result = root.HandleResult(Release());
             return true;
+        case kMsgKeyUp:
+            // Esc puts back what the drag changed; the key then goes on to
+            // the root (which stops what runs).
+            if (static_cast<int>(wparam) == kVkEscape) {
+                root.HandleResult(CancelDrag());
+                return false;
+            }
+            break;
         default:
             break;
         }
@@ -277,7 +337,12 @@ ResultFlags TimelineInput::Hover(const TimelineHit& hit) {
     char time[32];
     FormatSeconds(hit.time, time, sizeof time);
     if (hit.clip) {
+        // "%s: %s", with " (%s)" naming the clip's current effect.
         text = StringById(hit.id) + ": " + HeaderName(*hit.clip);
+        const VarItem* effect = hit.clip->current_video_effect() ? hit.clip->current_video_effect()
+                                                                 : hit.clip->current_audio_effect();
+        if (effect)
+            text += " (" + StringById(effect->GetID()) + ")";
     } else if (hit.part == TimelinePart::kTopRuler || hit.part == TimelinePart::kBottomRuler ||
                hit.part == TimelinePart::kLane) {
         text = StringById(hit.id) + ": " + time;
@@ -432,7 +497,15 @@ ResultFlags TimelineInput::DragTo(int x, int y) {
     }
     case DragKind::kMoveClip: {
         Clip& clip = *d.clip;
-        const int start = std::max(0, grid.SnapTime(SaturatedTime(std::int64_t{d.start} + DragTimeDelta(x))));
+        int start = std::max(0, grid.SnapTime(SaturatedTime(std::int64_t{d.start} + DragTimeDelta(x))));
+        if (!grid.QuantizeStep()) {
+            // The nearer of the clip's two ends sticks.
+            const int reach = StickReach(g);
+            const int at_start = StickDistance(root, &clip, start, reach);
+            const int at_end = StickDistance(root, &clip, SaturatedTime(std::int64_t{start} + d.length), reach);
+            const int by = at_start && (!at_end || std::abs(at_start) <= std::abs(at_end)) ? at_start : at_end;
+            start = std::max(0, SaturatedTime(std::int64_t{start} + by));
+        }
         int track = d.track;
         if (g.lane_height > 0) {
             const int lanes_moved = g.LaneAt(y) - g.LaneAt(d.press_y);
@@ -456,6 +529,8 @@ ResultFlags TimelineInput::DragTo(int x, int y) {
         Clip& clip = *d.clip;
         const std::int64_t end = std::int64_t{d.start} + d.length;
         std::int64_t start = grid.SnapTime(SaturatedTime(std::int64_t{d.start} + DragTimeDelta(x)));
+        if (!grid.QuantizeStep())
+            start += StickDistance(root, &clip, static_cast<int>(start), StickReach(g));
         start = std::min<std::int64_t>(start, end - kMinClipLength);
         start = std::max<std::int64_t>(start, 0);
         // Media has nothing before its beginning.
@@ -472,7 +547,9 @@ ResultFlags TimelineInput::DragTo(int x, int y) {
     }
     case DragKind::kTrimRight: {
         Clip& clip = *d.clip;
-        const std::int64_t end = grid.SnapTime(SaturatedTime(std::int64_t{d.start} + d.length + DragTimeDelta(x)));
+        std::int64_t end = grid.SnapTime(SaturatedTime(std::int64_t{d.start} + d.length + DragTimeDelta(x)));
+        if (!grid.QuantizeStep())
+            end += StickDistance(root, &clip, SaturatedTime(end), StickReach(g));
         const int length = SaturatedTime(std::max<std::int64_t>(end - d.start, kMinClipLength));
         if (length == clip.GetLength() || !TimelineSpanIsFree(root, &clip, clip.header().track, d.start, length))
             return 0;
@@ -549,6 +626,29 @@ ResultFlags TimelineInput::Release() {
         // The arrangement fits round its clips again once the drag is over.
         EditScope edit(root);
         FitArrangement(root);
+    }
+    return kResultChanged;
+}
+
+ResultFlags TimelineInput::CancelDrag() {
+    Clip& root = workspace_.root();
+    const Drag d = drag_;
+    drag_ = Drag{};
+    root.set_capture(nullptr);
+    if (!d.changed)
+        return kResultRedraw;
+    if (d.clip) {
+        Clip& clip = *d.clip;
+        // The offset first: it moves the start and the length with it.
+        SetClipOffset(clip, d.offset);
+        SetClipStart(clip, d.start);
+        SetClipLength(clip, d.length);
+        SetClipTrack(clip, d.track);
+    } else {
+        EditScope edit(root);
+        ClipHeader& h = root.header();
+        h.make_start = d.make_start;
+        h.make_end = d.make_end;
     }
     return kResultChanged;
 }

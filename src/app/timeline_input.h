@@ -99,6 +99,8 @@ private:
     ResultFlags RightPress(MainWindow* window, const TimelineHit& hit);
     ResultFlags DragTo(int x, int y);
     ResultFlags Release();
+    // Esc during a drag: the clip or the make strip goes back where it was.
+    ResultFlags CancelDrag();
     ResultFlags InfoBoxPress(MainWindow* window, const TimelineHit& hit);
     ResultFlags TempoFieldPress(int id);
     ResultFlags MakeTimePress(int id);
@@ -114,6 +116,9 @@ private:
     Drag drag_;
     std::string last_status_;
     int last_cursor_ = 0;
+    // Set while a handler runs: a menu or dialog it opens runs its own event
+    // loop, and input arriving meanwhile must not start a second interaction.
+    bool in_handler_ = false;
 };
 
 } // namespace vellum

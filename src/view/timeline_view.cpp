@@ -229,7 +229,7 @@ void PaintInfoBox(Canvas& canvas, const Rect& r, const char* letter, bool presen
     canvas.FrameRect(r, theme::kBorder);
     if (present)
         canvas.DrawText(letter, r, kTextCenter | kTextVCenter | kTextSingleLine, theme::SmallFont(),
-                        TextStyle{muted ? theme::kText : theme::kText});
+                        TextStyle{theme::kText});
 }
 
 void PaintClipStrip(Canvas& canvas, const TimelineGeometry& g, const Clip& root, const Clip& clip,
@@ -266,7 +266,8 @@ void PaintClipStrip(Canvas& canvas, const TimelineGeometry& g, const Clip& root,
     PaintInfoBox(canvas, s.info, "i", true, false);
     PaintInfoBox(canvas, s.audio_mute, "A", clip.has_audio(), h.audio_mute != 0);
     PaintInfoBox(canvas, s.video_mute, "V", clip.has_video(), h.video_mute != 0);
-    if (!s.name.empty()) {
+    // A name box narrower than a letter and its ellipsis would show only dots.
+    if (s.name.width() >= 16) {
         std::string name(h.name, strnlen(h.name, sizeof h.name));
         if (name.empty())
             name = StringById(clip.GetID());
@@ -395,7 +396,8 @@ void PaintTimeCursor(Canvas& canvas, const TimelineGeometry& g, const Clip& root
     const int t = root.time();
     if (t < g.range.start || t > g.range.end || g.lanes.empty())
         return;
-    const int x = g.TimeX(t);
+    // Two pixels wide; at the very end it stays inside the lanes.
+    const int x = std::min(g.TimeX(t), g.lanes.right - 2);
     const int top = g.top_ruler.empty() ? g.lanes.top : g.top_ruler.top;
     const int bottom = g.bottom_ruler.empty() ? g.lanes.bottom : g.bottom_ruler.bottom;
     canvas.FillRect(Rect{x, top, x + 2, bottom}, theme::kAccent);

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <functional>
 
 #include "../project/project_fakes.h"
 #include "app/workspace.h"
@@ -334,6 +335,265 @@ TEST_F(TimelineInputTest, F1ShowsTheTopicOfWhatIsUnderThePointer) {
     Send(kMsgKeyUp, X(6000), LaneY(0), kVkF1);
     ASSERT_EQ(desktop_.questions().size(), 1u);
     EXPECT_EQ(desktop_.questions()[0].text, StringById(384));
+}
+
+} // namespace
+} // namespace vellum
+
+namespace vellum {
+namespace {
+
+TEST_F(TimelineInputTest, TheTempoFieldsOfferTheirValuesAndTakeTheChoice) {
+    auto press = [&](int k) {
+        const Rect r = G().tempo_fields[k];
+        Send(kMsgLButtonDown, r.left + 2, r.top + 2, kMkLButton);
+        Send(kMsgLButtonUp, r.left + 2, r.top + 2);
+    };
+    auto last_menu = [&]() -> Menu {
+        const std::vector<Question> asked = desktop_.questions();
+        const Menu* menu = asked.empty() ? nullptr : std::get_if<Menu>(&asked.back().request);
+        return menu ? *menu : Menu{};
+    };
+    auto commands = [](const Menu& menu) {
+        std::vector<int> ids;
+        for (const MenuEntry& e : menu.entries)
+            ids.push_back(e.id);
+        return ids;
+    };
+    // Quantize: the sixteen modes in table order.
+    desktop_.QueueMenuChoice(164);
+    press(4);
+    std::vector<int> modes;
+    for (const QuantizeMode& m : kQuantizeModes)
+        modes.push_back(m.id);
+    EXPECT_EQ(commands(last_menu()), modes);
+    EXPECT_EQ(root().tempo_grid().values().quantize, 164);
+    // Units per bar 1..16, unit size 1..64 in powers of two.
+    desktop_.QueueMenuChoice(7);
+    press(1);
+    EXPECT_EQ(commands(last_menu()).size(), 16u);
+    EXPECT_EQ(root().tempo_grid().values().units_per_bar, 7);
+    desktop_.QueueMenuChoice(16);
+    press(3);
+    EXPECT_EQ(commands(last_menu()), (std::vector<int>{1, 2, 4, 8, 16, 32, 64}));
+    EXPECT_EQ(root().tempo_grid().values().unit_size, 16);
+    // Beats per minute by number, clamped into its range; a dismissed entry
+    // changes nothing.
+    desktop_.QueueNumber(500.0);
+    press(0);
+    EXPECT_EQ(root().tempo_grid().values().beats_per_minute, 240.0);
+    desktop_.QueueNumber(std::nullopt);
+    press(0);
+    EXPECT_EQ(root().tempo_grid().values().beats_per_minute, 240.0);
+    desktop_.QueueMenuChoice(0);
+    press(4);
+    EXPECT_EQ(root().tempo_grid().values().quantize, 164);
+    // The children take the arrangement's grid.
+    EXPECT_EQ(a_->tempo_grid().values().quantize, 164);
+    EXPECT_EQ(a_->tempo_grid().values().beats_per_minute, 240.0);
+}
+
+} // namespace
+} // namespace vellum
+
+namespace vellum {
+namespace {
+
+// A desktop whose menu is "open" while it sends more input, as a nested event
+// loop would.
+class ReenteringDesktop : public ScriptedDesktop {
+public:
+    std::function<void()> while_open;
+    int ShowPopupMenu(const Menu& menu, const MenuAnchor& anchor = {}) override {
+        if (while_open)
+            while_open();
+        return ScriptedDesktop::ShowPopupMenu(menu, anchor);
+    }
+};
+
+TEST_F(TimelineInputTest, InputWhileAMenuIsOpenStartsNothing) {
+    ReenteringDesktop desktop;
+    SetCurrentDesktop(&desktop);
+    desktop.while_open = [&] {
+        // A press on another clip and a drag while the menu is up.
+        Send(kMsgLButtonDown, X(1000), LaneY(0), kMkLButton);
+        Send(kMsgMouseMove, X(3000), LaneY(0), kMkLButton);
+        Send(kMsgLButtonUp, X(3000), LaneY(0));
+    };
+    desktop.QueueMenuChoice(0);
+    Send(kMsgRButtonDown, X(6000), LaneY(0), kMkRButton);
+    EXPECT_EQ(root().current_clip(), b_);
+    EXPECT_EQ(a_->GetStart(), 0);
+    EXPECT_FALSE(workspace_.timeline().dragging());
+    SetCurrentDesktop(&desktop_);
+}
+
+} // namespace
+} // namespace vellum
+
+#include <filesystem>
+
+#include "../platform/qt_test_application.h"
+#include "app/app_frame.h"
+#include "app/startup.h"
+#include "platform/paths.h"
+#include "platform/surface.h"
+#include "view/theme.h"
+
+namespace vellum {
+namespace {
+
+namespace fs = std::filesystem;
+
+// The real window: its messages reach the time line through the frame and
+// the root, and what it shows is what the time line's geometry says.
+class WindowedTimelineTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        ASSERT_NE(EnsureTestApplication(), nullptr);
+        dir_ = fs::temp_directory_path() / ("vellum-timeline-" + std::to_string(::getpid()));
+        fs::remove_all(dir_);
+        fs::create_directories(dir_ / "program");
+        fs::create_directories(dir_ / "data");
+        SetProgramFolderForTesting((dir_ / "program").string());
+        ::setenv("XDG_DATA_HOME", (dir_ / "data").c_str(), 1);
+        SetCurrentDesktop(&desktop_);
+        program_ = std::make_unique<Program>("");
+        ASSERT_EQ(program_->Start(), 0);
+    }
+    void TearDown() override {
+        program_.reset();
+        SetCurrentDesktop(nullptr);
+        SetProgramFolderForTesting("");
+        fs::remove_all(dir_);
+    }
+    Clip& root() { return *program_->frame()->root_clip(); }
+    Workspace& workspace() { return *Workspace::Of(root()); }
+    void Post(uint32_t message, int x, int y, WParam wparam) {
+        bool handled = false;
+        const intptr_t lparam = static_cast<intptr_t>((static_cast<uint32_t>(y) << 16) | (static_cast<uint32_t>(x) & 0xFFFF));
+        program_->frame()->WindowProc(program_->window(), message, wparam, lparam, &handled);
+    }
+
+    fs::path dir_;
+    ScriptedDesktop desktop_;
+    std::unique_ptr<Program> program_;
+};
+
+TEST_F(WindowedTimelineTest, PressesInTheTimeLineReachItAndTheCursorIsPaintedAtTheTime) {
+    Clip& r = root();
+    Clip* clip = r.AppendClip(std::make_unique<Clip>(r.frame()));
+    clip->SetRange(2000, 3000);
+    r.SetRange(0, 8000);
+    r.Layout(program_->window()->ClientRect());
+    const Rect area = workspace().layout().timeline;
+    ASSERT_FALSE(area.empty());
+    EXPECT_EQ(workspace().timeline().state().area, area);
+    TimelineGeometry g = workspace().timeline().Geometry();
+
+    // A press on the ruler moves the time; a press on the strip selects it.
+    Post(kMsgLButtonDown, g.TimeX(6000), g.top_ruler.top + 5, kMkLButton);
+    Post(kMsgLButtonUp, g.TimeX(6000), g.top_ruler.top + 5, 0);
+    EXPECT_EQ(r.time(), g.XTime(g.TimeX(6000)));
+    const Rect lane = g.LaneRect(0);
+    Post(kMsgLButtonDown, g.TimeX(3000), lane.bottom - 6, kMkLButton);
+    Post(kMsgLButtonUp, g.TimeX(3000), lane.bottom - 6, 0);
+    EXPECT_EQ(r.current_clip(), clip);
+
+    // The picture: the cursor's column in the accent colour across the lanes.
+    r.Layout(program_->window()->ClientRect());
+    g = workspace().timeline().Geometry();
+    Surface& shown = program_->window()->BackBuffer();
+    std::unique_ptr<Surface> one = Surface::Create(1, 1);
+    Canvas(*one).FillRect(Rect{0, 0, 1, 1}, theme::kAccent);
+    uint32_t accent = 0;
+    {
+        SurfaceLock lock(*one);
+        accent = lock.row(0)[0] & 0xFFFFFF;
+    }
+    SurfaceLock lock(shown);
+    ASSERT_TRUE(lock);
+    const int x = std::min(g.TimeX(r.time()), g.lanes.right - 2);
+    EXPECT_EQ(lock.row(g.lanes.bottom - 2)[x] & 0xFFFFFF, accent);
+    EXPECT_EQ(lock.row(g.top_ruler.bottom - 2)[x] & 0xFFFFFF, accent);
+
+    // A press outside the time line is not the time line's.
+    const int time = r.time();
+    Post(kMsgLButtonDown, 5, area.top - 20, kMkLButton);
+    Post(kMsgLButtonUp, 5, area.top - 20, 0);
+    EXPECT_EQ(r.time(), time);
+}
+
+} // namespace
+} // namespace vellum
+
+namespace vellum {
+namespace {
+
+TEST_F(TimelineInputTest, EscDuringADragPutsTheClipBack) {
+    root().set_current_clip(b_);
+    Send(kMsgLButtonDown, X(6000), LaneY(0), kMkLButton);
+    Send(kMsgMouseMove, X(6000) + Dx(1000), LaneY(1), kMkLButton);
+    ASSERT_EQ(b_->GetStart(), 6000);
+    ASSERT_EQ(b_->header().track, 1);
+    Send(kMsgKeyUp, X(6000) + Dx(1000), LaneY(1), kVkEscape);
+    EXPECT_FALSE(workspace_.timeline().dragging());
+    EXPECT_EQ(b_->GetStart(), 5000);
+    EXPECT_EQ(b_->GetLength(), 3000);
+    EXPECT_EQ(b_->header().track, 0);
+    // A trim put back restores the offset as well.
+    const ClipStripGeometry s = ClipStrip(G(), *b_, false, false);
+    const int y = s.strip.top + s.strip.height() / 2;
+    Send(kMsgLButtonDown, s.strip.left + 1, y, kMkLButton);
+    Send(kMsgMouseMove, s.strip.left + 1 + Dx(1000), y, kMkLButton);
+    ASSERT_EQ(b_->offset(), 1000);
+    Send(kMsgKeyUp, s.strip.left + 1 + Dx(1000), y, kVkEscape);
+    EXPECT_EQ(b_->offset(), 0);
+    EXPECT_EQ(b_->GetStart(), 5000);
+    EXPECT_EQ(b_->GetLength(), 3000);
+    // The release that follows changes nothing more.
+    Send(kMsgLButtonUp, s.strip.left + 1 + Dx(1000), y, 0);
+    EXPECT_EQ(b_->GetStart(), 5000);
+}
+
+} // namespace
+} // namespace vellum
+
+namespace vellum {
+namespace {
+
+TEST_F(TimelineInputTest, WithoutAGridDraggedEdgesStickToNearbyEdges) {
+    root().tempo_grid().SetQuantize(kQuantizeOff);
+    // b's start dragged to 3 pixels right of a's end sticks to it.
+    Drag(X(6000), LaneY(0), X(6000) - (X(5000) - X(4000)) + 3, LaneY(0));
+    EXPECT_EQ(b_->GetStart(), 4000);
+    EXPECT_EQ(root().GetLength(), 7000);
+    // c's end (1000-3000) dragged to 2 pixels short of the time cursor sticks there.
+    root().SetTime(5000);
+    Drag(X(2000), LaneY(1), X(2000) + (X(5000) - X(3000)) - 2, LaneY(1));
+    EXPECT_EQ(c_->End(), 5000);
+    EXPECT_EQ(c_->GetStart(), 3000);
+    // Far from everything it goes where the pointer says.
+    Drag(X(4000), LaneY(1), X(4000) + Dx(777), LaneY(1));
+    EXPECT_NEAR(c_->GetStart(), 3777, 12);
+}
+
+} // namespace
+} // namespace vellum
+
+namespace vellum {
+namespace {
+
+TEST_F(TimelineInputTest, AClipDeletedWhileDraggedEndsTheDrag) {
+    Send(kMsgLButtonDown, X(6000), LaneY(0), kMkLButton);
+    ASSERT_TRUE(workspace_.timeline().dragging());
+    root().DestroyClip(b_);
+    Send(kMsgMouseMove, X(7000), LaneY(1), kMkLButton);
+    EXPECT_FALSE(workspace_.timeline().dragging());
+    Send(kMsgLButtonUp, X(7000), LaneY(1));
+    EXPECT_EQ(root().clip_count(), 2);
+    EXPECT_EQ(a_->GetStart(), 0);
+    EXPECT_EQ(c_->GetStart(), 1000);
 }
 
 } // namespace

@@ -91,9 +91,11 @@ TEST(FrameHandOver, ConcurrentPublishAndTakeNeverTear) {
     });
     std::unique_ptr<Surface> shown;
     int taken = 0;
+    // Read `done` before trying to take: once the publisher is done, one more
+    // try finds its last frame, so a taker that was never scheduled while it
+    // ran still takes one (a frame taken in the loop's test would be lost).
     for (;;) {
-        // Read `done` before trying, so the last frame is never left behind.
-        const bool finished = done.load();
+        const bool finished = done;
         if (!handover.TakeNewest(&shown, nullptr)) {
             if (finished)
                 break;

@@ -10,6 +10,7 @@
 #include "view/ruler.h"
 #include "view/timeline_geometry.h"
 #include "view/timeline_hit.h"
+#include "view/theme.h"
 #include "view/workspace_view.h"
 
 namespace vellum {
@@ -316,6 +317,137 @@ TEST_F(TimelineHitTest, ScrolledLanesMoveTheStripsAndTheirHits) {
     EXPECT_EQ(lane1.top, g_.lanes.top + 120 - g_.lane_scroll);
     const TimelineHit hit = At(g_.TimeX(3000), std::max(g_.lanes.top, lane1.top) + 10);
     EXPECT_EQ(hit.clip, c_);
+}
+
+} // namespace
+} // namespace vellum
+
+namespace vellum {
+namespace {
+
+// --- The painted picture ---------------------------------------------------------------
+
+class TimelinePaintTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        root_.SetRange(0, 10000);
+        root_.header().make_start = 0;
+        root_.header().make_end = 10000;
+        AddClip(root_, 1000, 3000, 0);
+        AddClip(root_, 5000, 2000, 1);
+        surface_ = Surface::Create(area_.right, area_.bottom);
+        ASSERT_TRUE(surface_);
+    }
+    uint32_t Pixel(int x, int y) {
+        SurfaceLock lock(*surface_);
+        return lock.row(y)[x] & 0xFFFFFF;
+    }
+    uint32_t Painted(ColorRef c) {
+        std::unique_ptr<Surface> one = Surface::Create(1, 1);
+        Canvas(*one).FillRect(Rect{0, 0, 1, 1}, c);
+        SurfaceLock lock(*one);
+        return lock.row(0)[0] & 0xFFFFFF;
+    }
+    void Paint() {
+        Canvas canvas(*surface_);
+        ViewContext view(root_);
+        PaintTimeline(canvas, area_, view);
+    }
+    std::vector<uint32_t> Column(int x, int top, int bottom) {
+        std::vector<uint32_t> out;
+        for (int y = top; y < bottom; ++y)
+            out.push_back(Pixel(x, y));
+        return out;
+    }
+
+    const Rect area_{0, 0, 1100, 320};
+    Clip root_{nullptr, nullptr, nullptr};
+    std::unique_ptr<Surface> surface_;
+};
+
+TEST_F(TimelinePaintTest, TheTimeCursorStandsAtTheTimeFromRulerToRuler) {
+    for (int t : {0, 2500, 7777, 10000}) {
+        root_.SetTime(t);
+        root_.header().view_span = 0;
+        Paint();
+        const TimelineGeometry g = ComputeTimelineGeometry(area_, root_, TimelineState{});
+        // Two pixels wide, kept inside the lanes at their right end.
+        const int x = std::min(g.TimeX(t), g.lanes.right - 2);
+        for (int y : {g.top_ruler.bottom - 1, g.make_strip.top + 1, g.lanes.top + 3, g.lanes.bottom - 1,
+                      g.bottom_ruler.bottom - 1})
+            EXPECT_EQ(Pixel(x, y), Painted(theme::kAccent)) << "t " << t << " y " << y;
+        // Nowhere else in the lanes' rows.
+        const int other = g.TimeX(t < 5000 ? t + 2000 : t - 2000);
+        EXPECT_NE(Pixel(other, g.lanes.bottom - 1), Painted(theme::kAccent));
+    }
+}
+
+TEST_F(TimelinePaintTest, StripsFillTheirTimeOnTheirLaneOnly) {
+    root_.SetTime(9500);
+    Paint();
+    const TimelineGeometry g = ComputeTimelineGeometry(area_, root_, TimelineState{});
+    const int y0 = g.LaneRect(0).top + g.lane_height - 8; // below the names
+    const int y1 = g.LaneRect(1).top + g.lane_height - 8;
+    const uint32_t lane0 = Pixel(g.TimeX(500), y0);  // before the first clip
+    const uint32_t strip0 = Pixel(g.TimeX(2500), y0);
+    EXPECT_NE(strip0, lane0);
+    EXPECT_EQ(Pixel(g.TimeX(3900), y0), strip0);
+    EXPECT_EQ(Pixel(g.TimeX(4500), y0), lane0);     // after it
+    EXPECT_EQ(Pixel(g.TimeX(2500), y1), Pixel(g.TimeX(500), y1)); // nothing below it
+    EXPECT_NE(Pixel(g.TimeX(6000), y1), Pixel(g.TimeX(500), y1));
+}
+
+TEST_F(TimelinePaintTest, LocatorsShowOnlyWithTheirLayoutSetting) {
+    Option* show = Preferences().layout().Find(475);
+    ASSERT_NE(show, nullptr);
+    const double saved = show->number;
+    const TimelineGeometry g = ComputeTimelineGeometry(area_, root_, TimelineState{});
+    const int x = g.TimeX(8000);
+    show->number = 1;
+    Paint();
+    const std::vector<uint32_t> without = Column(x, g.lanes.top, g.lanes.bottom);
+    root_.header().locators[0] = 8000;
+    Paint();
+    EXPECT_NE(Column(x, g.lanes.top, g.lanes.bottom), without);
+    show->number = 0;
+    Paint();
+    EXPECT_EQ(Column(x, g.lanes.top, g.lanes.bottom), without);
+    show->number = saved;
+}
+
+} // namespace
+} // namespace vellum
+
+#include "view/selected_clip_rows.h"
+
+namespace vellum {
+namespace {
+
+TEST_F(TimelinePaintTest, SelectedRowsTakeTheColourCodingLightenedInTheDetailArea) {
+    Clip* a = root_.clip(0);
+    Clip* b = root_.clip(1);
+    root_.AddToSelection(a);
+    root_.AddToSelection(b);
+    root_.set_current_clip(b);
+    {
+        Canvas canvas(*surface_);
+        canvas.FillRect(area_, 0x123456);
+        SelectedRowsLayout layout;
+        layout.list = Rect{0, 0, 300, 60};
+        layout.detail = Rect{100, 0, 200, 60};
+        layout.row_height = 20;
+        layout.info_boxes = false;
+        EXPECT_EQ(PaintSelectedClipRows(canvas, layout, root_, nullptr, nullptr), 2);
+    }
+    const PreferenceStore& store = Preferences();
+    const ColorRef extended = store.BackgroundFor(622);
+    const ColorRef current = store.BackgroundFor(621);
+    EXPECT_EQ(Pixel(50, 1), Painted(extended));             // first in the selection: a
+    EXPECT_EQ(Pixel(150, 1), Painted(LightenHalf(extended))); // inside the detail area
+    EXPECT_EQ(Pixel(250, 1), Painted(extended));
+    EXPECT_EQ(Pixel(50, 21), Painted(current));
+    EXPECT_EQ(Pixel(150, 21), Painted(LightenHalf(current)));
+    EXPECT_EQ(Pixel(50, 41), Painted(0x123456));            // no third row
 }
 
 } // namespace

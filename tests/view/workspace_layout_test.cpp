@@ -12,9 +12,8 @@ struct SizeCase {
     int width, height;
 };
 
-void PrintTo(const SizeCase& c, std::ostream* os) {
-    *os << c.width << "x" << c.height;
-}
+// Listed and reported as "1280 x 800", not as bytes.
+void PrintTo(const SizeCase& c, std::ostream* out) { *out << c.width << " x " << c.height; }
 
 class LayoutSizes : public ::testing::TestWithParam<SizeCase> {};
 
