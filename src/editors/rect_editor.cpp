@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdint>
 #include <cstdio>
 #include <cstdlib>
 #include <limits>
@@ -117,6 +118,14 @@ int HandleTopic(RectHandle handle) {
     default:
         return kTopicRectArea;
     }
+}
+
+// A frame is a picture on screen: one whose size does not even fit an int
+// (or lies beyond any screen) is taken as none.
+Rect SaneFrame(const Rect& frame) {
+    const std::int64_t w = std::int64_t{frame.right} - frame.left;
+    const std::int64_t h = std::int64_t{frame.bottom} - frame.top;
+    return w > 0 && h > 0 && w <= kFarPointer && h <= kFarPointer ? frame : Rect{};
 }
 
 Rect SquareAt(int cx, int cy, int size) {
@@ -400,11 +409,11 @@ bool RectEditor::set_value(const NormalizedRect& r) {
 }
 
 void RectEditor::SetFrameRect(const Rect& frame) {
-    frame_ = frame;
+    frame_ = SaneFrame(frame);
     LayoutHandles();
 }
 
-Rect RectEditor::conversion_frame() const { return frame_.empty() ? rect() : frame_; }
+Rect RectEditor::conversion_frame() const { return frame_.empty() ? SaneFrame(rect()) : frame_; }
 
 double RectEditor::frame_aspect() const {
     const Rect f = conversion_frame();

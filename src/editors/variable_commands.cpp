@@ -83,12 +83,14 @@ bool ResetClipTime(Clip& clip) {
     if (!media || (!media->has_audio() && !media->has_video()))
         return false;
     Variable* mapper = clip.variables().find_by_id(kClipTimeMapper.id);
-    if (!mapper)
+    const int duration = media->duration_ms();
+    // Media of no length has nothing to map (and a mapper over no time
+    // would be one key frame, not a ramp).
+    if (!mapper || duration <= 0)
         return false;
     OwnerEdit edit(&clip);
     mapper->clear_keys();
     mapper->set_key(0, 0.0);
-    const int duration = std::max(media->duration_ms(), 1);
     mapper->set_key(duration, 1.0);
     return true;
 }

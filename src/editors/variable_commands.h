@@ -75,8 +75,9 @@ bool StretchCurveOnto(const Variable& clipboard, Variable& target, int begin, in
 
 // An imported clip plays its media once, from start to end, over the
 // media's own length: the time mapper goes from (0, 0.0) to (duration, 1.0).
-// False (nothing changed) for a clip without video or sound media or
-// without a time mapper.
+// False (nothing changed) for a clip without video or sound media, without
+// a time mapper, or whose media has no length. (Opening media sets the same
+// curve; this is the command's way back to it.)
 bool ResetClipTime(Clip& clip);
 
 // --- Variable sets ------------------------------------------------------------

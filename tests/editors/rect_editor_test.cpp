@@ -433,6 +433,11 @@ TEST_F(RectEditorTest, StrayMessagesChangeNothing) {
     EXPECT_EQ(Send(kMsgKeyUp, 100, 50, kVkEscape), 0u); // nothing to cancel
     ExpectRect(Now(), {0.25, 0.25, 0.75, 0.75});
 
+    // A frame too large to measure is taken as none.
+    RectEditor wide;
+    wide.SetFrameRect(Rect{-2000000000, 0, 2000000000, 100});
+    EXPECT_TRUE(wide.frame_rect().empty());
+
     RectEditor unbound;
     unbound.Layout(Rect{0, 0, 300, 200});
     unbound.SetFrameRect(kFrame);

@@ -168,6 +168,12 @@ TEST(ClipTimeReset, MediaPlaysOnceOverItsOwnLength) {
     RegisterMediaClipVariables(unmapped, false);
     unmapped.SetMedia(std::make_unique<FakeMedia>(Kind::Wave, true, 0, 0, 3000, true));
     EXPECT_FALSE(ResetClipTime(unmapped));
+    Clip empty(nullptr);
+    RegisterMediaClipVariables(empty, true);
+    empty.SetMedia(std::make_unique<FakeMedia>(Kind::Wave, true, 0, 0, 0, true));
+    empty.variables().find_by_id(231)->set_key(0, 0.25);
+    EXPECT_FALSE(ResetClipTime(empty));
+    EXPECT_EQ(empty.variables().find_by_id(231)->key_count(), 1);
 }
 
 } // namespace
