@@ -49,10 +49,11 @@ bool Busy(const Workspace& workspace) {
 // Clears the stop request, sets the playing bit and posts command 5; the
 // request is already in place.
 bool PostPlayJob(Workspace& workspace) {
+    // Installing waits for the worker, which stops a playing: before the bit.
+    InstallPlayJob(workspace);
     workspace.stop_token().Clear();
     workspace.playback().ResetFigures();
     workspace.SetRunBits(kRunPlaying);
-    InstallPlayJob(workspace);
     if (!workspace.worker()->Post(kWorkerPlay)) {
         workspace.ClearRunBits(kRunPlaying);
         workspace.playback().request() = PlaybackState::Request{};
@@ -150,6 +151,11 @@ void PlayArrangement(Workspace& workspace) {
         samples.assign(static_cast<std::size_t>(MixFramesFor(period_ms)) * kMixChannels, 0);
     }
 
+    // Periods of sound queued ahead of the picture (about a fifth of a
+    // second), and the next period to mix.
+    const std::int64_t sound_lead = probe.fps() / 5 + 1;
+    std::int64_t sound_period = 0;
+
     const PlaybackState::NowFunction now = state.now();
     state.SetPosition(start);
     const FramePacer pacer(now(), probe.fps());
@@ -157,13 +163,16 @@ void PlayArrangement(Workspace& workspace) {
         const int time = pacer.time_of(i, start);
         if (time >= end)
             break;
-        const int next = std::min(pacer.time_of(i + 1, start), end);
-        // The sound of the period goes first: it plays on whether or not
-        // the picture is in time.
-        if (sound) {
-            const int frames = MixFramesFor(next - time);
+        // The sound goes first, and a little ahead, so that the device
+        // never runs dry: it plays on whether or not the picture is in time.
+        for (; sound && sound_period <= i + sound_lead; ++sound_period) {
+            const int from = pacer.time_of(sound_period, start);
+            const int to = std::min(pacer.time_of(sound_period + 1, start), end);
+            if (from >= end)
+                break;
+            const int frames = MixFramesFor(to - from);
             std::fill_n(samples.begin(), static_cast<std::size_t>(frames) * kMixChannels, 0);
-            mixer.MixArrangement(root, root.LocalTimeAt(time), next - time, samples.data());
+            mixer.MixArrangement(root, root.LocalTimeAt(from), to - from, samples.data());
             if (sound->Write(samples.data(), frames))
                 state.CountSound(static_cast<std::uint64_t>(frames), !sound->silent());
         }

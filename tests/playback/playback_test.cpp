@@ -18,6 +18,7 @@
 #include "platform/surface.h"
 #include "project/clip.h"
 #include "project/open_media.h"
+#include "view/theme.h"
 
 namespace vellum {
 namespace {
@@ -153,8 +154,17 @@ TEST_F(PlaybackTest, PlaysTheArrangementInRealTimeWithItsSoundAndTheTimeFollows)
     EXPECT_NE(workspace_->status_text().find(std::to_string(figures.shown) + " frames shown"),
               std::string::npos);
     EXPECT_FALSE(workspace_->stop_token().requested());
-    // The last picture shown is in the hand-over or already taken by a paint.
     EXPECT_GE(workspace_->preview_handover().published(), figures.shown);
+    // The window shows the frames: the preview's middle holds a picture.
+    const Rect preview = workspace_->layout().preview;
+    ASSERT_FALSE(preview.empty());
+    SurfaceLock lock(window_->BackBuffer());
+    ASSERT_TRUE(lock);
+    const uint32_t middle =
+        lock.row((preview.top + preview.bottom) / 2)[(preview.left + preview.right) / 2];
+    const uint32_t ground = (theme::kGround & 0xFFu) << 16 | (theme::kGround & 0xFF00u) |
+                            (theme::kGround >> 16 & 0xFFu);
+    EXPECT_NE(middle & 0xFFFFFFu, ground);
 }
 
 TEST_F(PlaybackTest, StopEndsItBetweenFramesWithoutTheInterfaceWaiting) {
@@ -179,7 +189,7 @@ TEST_F(PlaybackTest, StopEndsItBetweenFramesWithoutTheInterfaceWaiting) {
     ASSERT_TRUE(PumpUntil([&] { return !Playing(*workspace_); }, 2000));
 }
 
-TEST_F(PlaybackTest, AnEditWhilePlayingStopsItInsteadOfWaitingForTheEnd) {
+TEST_F(PlaybackTest, WaitingForTheWorkerStopsAPlayingInsteadOfWaitingForItsEnd) {
     Arrange(10000, false);
     ASSERT_TRUE(StartArrangementPlayback(*workspace_));
     ASSERT_TRUE(PumpUntil([&] { return workspace_->playback().figures().shown >= 2; }, 10000));
@@ -190,6 +200,16 @@ TEST_F(PlaybackTest, AnEditWhilePlayingStopsItInsteadOfWaitingForTheEnd) {
         root().header().track = 0;
     }
     EXPECT_LT(Clock::now() - asked, milliseconds(1500));
+
+    // So does anything else that waits for the worker (loading a project,
+    // starting a make).
+    ASSERT_TRUE(StartArrangementPlayback(*workspace_));
+    ASSERT_TRUE(PumpUntil([&] { return workspace_->playback().figures().shown >= 2; }, 10000));
+    const auto held = Clock::now();
+    workspace_->HoldWorker();
+    EXPECT_FALSE(Playing(*workspace_));
+    EXPECT_LT(Clock::now() - held, milliseconds(1500));
+    workspace_->ReleaseWorker();
 }
 
 // A clock that runs 50 ms ahead at every reading: compositing always looks
