@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cstdio>
 #include <cstring>
+#include <ctime>
 #include <thread>
 #include <vector>
 
@@ -109,6 +110,15 @@ void PostTime(Workspace& workspace, int time) {
     workspace.PostToInterface([time](Workspace& w) { FollowPlaybackTime(w, time); });
 }
 
+// The calling thread's processor time so far.
+std::uint64_t ThreadCpuMicroseconds() {
+    timespec now{};
+    if (clock_gettime(CLOCK_THREAD_CPUTIME_ID, &now) != 0)
+        return 0;
+    return static_cast<std::uint64_t>(now.tv_sec) * 1000000u +
+           static_cast<std::uint64_t>(now.tv_nsec) / 1000u;
+}
+
 std::uint64_t MicrosecondsBetween(FramePacer::Clock::time_point a,
                                   FramePacer::Clock::time_point b) {
     const auto us = std::chrono::duration_cast<std::chrono::microseconds>(b - a).count();
@@ -188,9 +198,11 @@ void PlayArrangement(Workspace& workspace) {
             continue;
         }
         const auto began = now();
+        const std::uint64_t cpu_began = ThreadCpuMicroseconds();
         const bool drawn = CompositeRoot(root, time, cache);
+        const std::uint64_t cpu = ThreadCpuMicroseconds() - cpu_began;
         const auto ready = now();
-        state.CountComposite(MicrosecondsBetween(began, ready));
+        state.CountComposite(MicrosecondsBetween(began, ready), cpu);
         if (!drawn || !pacer.in_time(i, ready)) {
             state.CountDropped();
             continue;
@@ -303,6 +315,7 @@ PlaybackFigures PlaybackState::figures() const {
     f.composite_us = composite_us_.load();
     f.composited = composited_.load();
     f.worst_composite_us = worst_us_.load();
+    f.composite_cpu_us = cpu_us_.load();
     f.sound_frames = sound_frames_.load();
     f.sound_heard = sound_heard_.load();
     f.time = time_.load();
@@ -316,6 +329,7 @@ void PlaybackState::ResetFigures() {
     composite_us_.store(0);
     composited_.store(0);
     worst_us_.store(0);
+    cpu_us_.store(0);
     sound_frames_.store(0);
     sound_heard_.store(false);
     moved_.store(false);
@@ -333,8 +347,9 @@ void PlaybackState::CountShown(int time) {
 
 void PlaybackState::CountDropped() { dropped_.fetch_add(1); }
 
-void PlaybackState::CountComposite(std::uint64_t us) {
+void PlaybackState::CountComposite(std::uint64_t us, std::uint64_t cpu_us) {
     composite_us_.fetch_add(us);
+    cpu_us_.fetch_add(cpu_us);
     composited_.fetch_add(1);
     std::uint64_t worst = worst_us_.load();
     while (us > worst && !worst_us_.compare_exchange_weak(worst, us)) {
