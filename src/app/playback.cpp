@@ -460,14 +460,14 @@ std::string PlaybackStatusText(const PlaybackFigures& figures, bool playing) {
         figures.composited ? static_cast<double>(figures.composite_us) / figures.composited / 1000.0
                            : 0.0;
     char time[32];
-    std::snprintf(time, sizeof time, " %d:%02d.%d   ", t / 60000, (t / 1000) % 60, (t / 100) % 10);
+    std::snprintf(time, sizeof time, " %d:%02d.%d  ", t / 60000, (t / 1000) % 60, (t / 100) % 10);
     char shown[24];
     std::snprintf(shown, sizeof shown, "%llu ", static_cast<unsigned long long>(figures.shown));
     char dropped[24];
     std::snprintf(dropped, sizeof dropped, ", %llu ",
                   static_cast<unsigned long long>(figures.dropped));
     char cost[24];
-    std::snprintf(cost, sizeof cost, "   %.1f ", per_frame);
+    std::snprintf(cost, sizeof cost, "  %.1f ", per_frame);
     return StringById(playing ? kIdsPlaying : kIdsPlayed) + time + shown +
            StringById(kIdsFramesShown) + dropped + StringById(kIdsDropped) + cost +
            StringById(kIdsMsAFrame);

@@ -17,6 +17,7 @@
 #include "platform/main_window.h"
 #include "platform/surface.h"
 #include "project/clip.h"
+#include "project/clip_media.h"
 #include "project/open_media.h"
 #include "view/theme.h"
 
@@ -274,6 +275,41 @@ TEST_F(PlaybackTest, AClipBeforeItsStartMovesTheTimeForwardToPlayFromItsBeginnin
     EXPECT_TRUE(StopPlayback(*workspace_));
     ASSERT_TRUE(PumpUntil([&] { return !Playing(*workspace_); }, 3000));
     EXPECT_FALSE(workspace_->stop_token().requested());
+}
+
+// With an exclusive sound in the arrangement, playing a film plays that
+// sound, and the film's own pictures are drawn from its reader in step.
+TEST_F(PlaybackTest, WithAnExclusiveSoundTheFilmsPicturesFollowThatSound) {
+    root().SetRange(0, 10000);
+    test::VideoPlan video = test::VideoPlan::Steady(20, 10, [](int i) {
+        return 0x102030u + static_cast<uint32_t>(i) * 0x0A0000u;
+    });
+    const std::string film_path = folder_ / "film.avi";
+    ASSERT_TRUE(test::WriteMedia(film_path, "avi", &video, nullptr));
+    Clip* film = root().AppendClip(std::make_unique<Clip>(root().frame()));
+    ASSERT_TRUE(OpenMedia(*film, film_path));
+    ASSERT_EQ(film->media()->kind(), ClipMedia::Kind::Avi);
+    film->SetRange(0, 2000);
+    Clip* sound = AddSound(root(), WriteSound(folder_, 1500), 0, 1500);
+    ASSERT_NE(sound, nullptr);
+    sound->header().track = 1;
+    ASSERT_TRUE(root().SetAudioMaster(sound));
+    root().SetTime(0);
+
+    ASSERT_TRUE(StartClipPlayback(*workspace_, *film));
+    int followed = 0;
+    ASSERT_TRUE(PumpUntil(
+        [&] {
+            if (Playing(*workspace_))
+                followed = std::max(followed, root().time());
+            return !Playing(*workspace_);
+        },
+        10000));
+    // The sound's 1.5 s were played, and pictures of the film shown with it.
+    EXPECT_GT(followed, 1000);
+    EXPECT_LE(followed, 1510);
+    EXPECT_GE(workspace_->playback().figures().shown, 5u);
+    EXPECT_GE(workspace_->preview_handover().published(), 5u);
 }
 
 TEST_F(PlaybackTest, PlayingAClipWithoutTimedMediaOnlyClearsTheBit) {
