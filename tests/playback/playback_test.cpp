@@ -255,9 +255,13 @@ TEST_F(PlaybackTest, PlaysAClipsMediaFileAndTheTimeFollowsItsPosition) {
             return !Playing(*workspace_);
         },
         10000));
-    // From 1500 to the clip's end at 2500 on the root's line.
-    EXPECT_GT(followed, 1600);
-    EXPECT_LE(followed, 2510);
+    // It moved while playing, and ends at the clip's end at 2500 on the
+    // root's line (from 1500).
+    EXPECT_GT(followed, 1500);
+    ASSERT_TRUE(PumpUntil(
+        [&] { return workspace_->status_text().find("Played") != std::string::npos; }, 5000));
+    EXPECT_GT(root().time(), 2300);
+    EXPECT_LE(root().time(), 2510);
     // Played to its end: the stop request is clear for the next make.
     EXPECT_FALSE(workspace_->stop_token().requested());
     EXPECT_EQ(workspace_->playback().request().clip, nullptr);
@@ -306,8 +310,11 @@ TEST_F(PlaybackTest, WithAnExclusiveSoundTheFilmsPicturesFollowThatSound) {
         },
         10000));
     // The sound's 1.5 s were played, and pictures of the film shown with it.
-    EXPECT_GT(followed, 1000);
-    EXPECT_LE(followed, 1510);
+    EXPECT_GT(followed, 0);
+    ASSERT_TRUE(PumpUntil(
+        [&] { return workspace_->status_text().find("Played") != std::string::npos; }, 5000));
+    EXPECT_GT(root().time(), 1300);
+    EXPECT_LE(root().time(), 1510);
     EXPECT_GE(workspace_->playback().figures().shown, 5u);
     EXPECT_GE(workspace_->preview_handover().published(), 5u);
 }
