@@ -16,6 +16,7 @@
 #include <cstdlib>
 #include <memory>
 #include <string>
+#include <sys/resource.h>
 #include <thread>
 
 #include "app/playback.h"
@@ -27,6 +28,14 @@
 
 namespace vellum {
 namespace {
+
+// Processor time of the whole program so far (every thread), in seconds.
+double ProcessCpuSeconds() {
+    rusage usage{};
+    getrusage(RUSAGE_SELF, &usage);
+    return static_cast<double>(usage.ru_utime.tv_sec + usage.ru_stime.tv_sec) +
+           static_cast<double>(usage.ru_utime.tv_usec + usage.ru_stime.tv_usec) / 1e6;
+}
 
 Clip* OpenClip(Clip& root, const std::string& path) {
     Clip* clip = root.AppendClip(std::make_unique<Clip>(nullptr));
@@ -58,6 +67,7 @@ void BM_W1Play(benchmark::State& state) {
     }
     PlaybackFigures total;
     std::chrono::steady_clock::duration played{};
+    double cpu_seconds = 0;
     {
         Workspace workspace(nullptr, nullptr, window.get());
         workspace.playback().set_sound_sink(SoundSink::kSilent);
@@ -76,6 +86,7 @@ void BM_W1Play(benchmark::State& state) {
         for (auto _ : state) {
             root.SetTime(0);
             const auto began = std::chrono::steady_clock::now();
+            const double cpu_began = ProcessCpuSeconds();
             if (!StartArrangementPlayback(workspace)) {
                 state.SkipWithError("the playing did not start");
                 break;
@@ -85,11 +96,13 @@ void BM_W1Play(benchmark::State& state) {
                 std::this_thread::sleep_for(std::chrono::milliseconds(1));
             }
             played += std::chrono::steady_clock::now() - began;
+            cpu_seconds += ProcessCpuSeconds() - cpu_began;
             QCoreApplication::processEvents();
             const PlaybackFigures f = workspace.playback().figures();
             total.shown += f.shown;
             total.dropped += f.dropped;
             total.composite_us += f.composite_us;
+            total.composite_cpu_us += f.composite_cpu_us;
             total.composited += f.composited;
             total.worst_composite_us = std::max(total.worst_composite_us, f.worst_composite_us);
             total.sound_frames += f.sound_frames;
@@ -100,8 +113,14 @@ void BM_W1Play(benchmark::State& state) {
     state.counters["dropped"] = static_cast<double>(total.dropped);
     state.counters["ms_per_frame"] =
         total.composited ? static_cast<double>(total.composite_us) / total.composited / 1000.0 : 0;
+    state.counters["cpu_ms_per_frame"] =
+        total.composited ? static_cast<double>(total.composite_cpu_us) / total.composited / 1000.0
+                         : 0;
     state.counters["worst_ms"] = static_cast<double>(total.worst_composite_us) / 1000.0;
     state.counters["shown_fps"] = seconds > 0 ? static_cast<double>(total.shown) / seconds : 0;
+    // Cores the whole program kept busy while playing: below 1 on two cores
+    // leaves room for the rest of the machine.
+    state.counters["cores_busy"] = seconds > 0 ? cpu_seconds / seconds : 0;
     state.counters["sound_s"] = static_cast<double>(total.sound_frames) / 44100.0;
 }
 

@@ -6,7 +6,8 @@
 #   bench/w1_play.sh [BUILD_DIR] [ROUNDS]
 #
 # Prints, per round, the frames shown and dropped (of 250), the compositing
-# time per frame and the worst one. On a quiet machine no frame is dropped.
+# time per frame (wall and the worker's own processor time), the worst one, and
+# the cores the program kept busy. On a quiet machine no frame is dropped.
 set -eu
 
 build=${1:-build}
@@ -31,7 +32,7 @@ make_clip bg "testsrc2=size=720x576:rate=25" \
 make_clip c2 "testsrc=size=720x576:rate=25"
 make_clip c3 "color=c=0x00FF00:size=360x576:rate=25[g];testsrc2=size=360x576:rate=25[t];[g][t]hstack"
 
-printf '%-5s %6s %8s %12s %10s %10s\n' round shown dropped "ms a frame" "worst ms" "sound s"
+printf '%-5s %6s %8s %12s %12s %10s %10s %6s %8s\n' round shown dropped "ms a frame" "cpu ms" "worst ms" "sound s" cores load
 round=1
 while [ "$round" -le "$rounds" ]; do
     VELLUM_AUDIO_SINK=null VELLUM_W1_CLIPS=$work "$bench" --benchmark_format=json 2>/dev/null |
@@ -39,8 +40,11 @@ while [ "$round" -le "$rounds" ]; do
             /"shown"/        { gsub(/[ ,]/, ""); split($0, a, ":"); shown = a[2] }
             /"dropped"/      { gsub(/[ ,]/, ""); split($0, a, ":"); dropped = a[2] }
             /"ms_per_frame"/ { gsub(/[ ,]/, ""); split($0, a, ":"); ms = a[2] }
+            /"cpu_ms_per_frame"/ { gsub(/[ ,]/, ""); split($0, a, ":"); cpu = a[2] }
             /"worst_ms"/     { gsub(/[ ,]/, ""); split($0, a, ":"); worst = a[2] }
             /"sound_s"/      { gsub(/[ ,]/, ""); split($0, a, ":"); sound = a[2] }
-            END { printf "%-5s %6d %8d %12.2f %10.2f %10.2f\n", r, shown, dropped, ms, worst, sound }'
+            /"cores_busy"/   { gsub(/[ ,]/, ""); split($0, a, ":"); cores = a[2] }
+            END { printf "%-5s %6d %8d %12.2f %12.2f %10.2f %10.2f %6.2f", r, shown, dropped, ms, cpu, worst, sound, cores }'
+    printf ' %8s\n' "$(cut -d' ' -f1 /proc/loadavg)"
     round=$((round + 1))
 done

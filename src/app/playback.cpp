@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cstdio>
 #include <cstring>
+#include <ctime>
 #include <thread>
 #include <vector>
 
@@ -49,10 +50,11 @@ bool Busy(const Workspace& workspace) {
 // Clears the stop request, sets the playing bit and posts command 5; the
 // request is already in place.
 bool PostPlayJob(Workspace& workspace) {
+    // Installing waits for the worker, which stops a playing: before the bit.
+    InstallPlayJob(workspace);
     workspace.stop_token().Clear();
     workspace.playback().ResetFigures();
     workspace.SetRunBits(kRunPlaying);
-    InstallPlayJob(workspace);
     if (!workspace.worker()->Post(kWorkerPlay)) {
         workspace.ClearRunBits(kRunPlaying);
         workspace.playback().request() = PlaybackState::Request{};
@@ -108,6 +110,15 @@ void PostTime(Workspace& workspace, int time) {
     workspace.PostToInterface([time](Workspace& w) { FollowPlaybackTime(w, time); });
 }
 
+// The calling thread's processor time so far.
+std::uint64_t ThreadCpuMicroseconds() {
+    timespec now{};
+    if (clock_gettime(CLOCK_THREAD_CPUTIME_ID, &now) != 0)
+        return 0;
+    return static_cast<std::uint64_t>(now.tv_sec) * 1000000u +
+           static_cast<std::uint64_t>(now.tv_nsec) / 1000u;
+}
+
 std::uint64_t MicrosecondsBetween(FramePacer::Clock::time_point a,
                                   FramePacer::Clock::time_point b) {
     const auto us = std::chrono::duration_cast<std::chrono::microseconds>(b - a).count();
@@ -150,6 +161,11 @@ void PlayArrangement(Workspace& workspace) {
         samples.assign(static_cast<std::size_t>(MixFramesFor(period_ms)) * kMixChannels, 0);
     }
 
+    // Periods of sound queued ahead of the picture (about a fifth of a
+    // second), and the next period to mix.
+    const std::int64_t sound_lead = probe.fps() / 5 + 1;
+    std::int64_t sound_period = 0;
+
     const PlaybackState::NowFunction now = state.now();
     state.SetPosition(start);
     const FramePacer pacer(now(), probe.fps());
@@ -157,13 +173,16 @@ void PlayArrangement(Workspace& workspace) {
         const int time = pacer.time_of(i, start);
         if (time >= end)
             break;
-        const int next = std::min(pacer.time_of(i + 1, start), end);
-        // The sound of the period goes first: it plays on whether or not
-        // the picture is in time.
-        if (sound) {
-            const int frames = MixFramesFor(next - time);
+        // The sound goes first, and a little ahead, so that the device
+        // never runs dry: it plays on whether or not the picture is in time.
+        for (; sound && sound_period <= i + sound_lead; ++sound_period) {
+            const int from = pacer.time_of(sound_period, start);
+            const int to = std::min(pacer.time_of(sound_period + 1, start), end);
+            if (from >= end)
+                break;
+            const int frames = MixFramesFor(to - from);
             std::fill_n(samples.begin(), static_cast<std::size_t>(frames) * kMixChannels, 0);
-            mixer.MixArrangement(root, root.LocalTimeAt(time), next - time, samples.data());
+            mixer.MixArrangement(root, root.LocalTimeAt(from), to - from, samples.data());
             if (sound->Write(samples.data(), frames))
                 state.CountSound(static_cast<std::uint64_t>(frames), !sound->silent());
         }
@@ -179,9 +198,11 @@ void PlayArrangement(Workspace& workspace) {
             continue;
         }
         const auto began = now();
+        const std::uint64_t cpu_began = ThreadCpuMicroseconds();
         const bool drawn = CompositeRoot(root, time, cache);
+        const std::uint64_t cpu = ThreadCpuMicroseconds() - cpu_began;
         const auto ready = now();
-        state.CountComposite(MicrosecondsBetween(began, ready));
+        state.CountComposite(MicrosecondsBetween(began, ready), cpu);
         if (!drawn || !pacer.in_time(i, ready)) {
             state.CountDropped();
             continue;
@@ -294,6 +315,7 @@ PlaybackFigures PlaybackState::figures() const {
     f.composite_us = composite_us_.load();
     f.composited = composited_.load();
     f.worst_composite_us = worst_us_.load();
+    f.composite_cpu_us = cpu_us_.load();
     f.sound_frames = sound_frames_.load();
     f.sound_heard = sound_heard_.load();
     f.time = time_.load();
@@ -307,6 +329,7 @@ void PlaybackState::ResetFigures() {
     composite_us_.store(0);
     composited_.store(0);
     worst_us_.store(0);
+    cpu_us_.store(0);
     sound_frames_.store(0);
     sound_heard_.store(false);
     moved_.store(false);
@@ -324,8 +347,9 @@ void PlaybackState::CountShown(int time) {
 
 void PlaybackState::CountDropped() { dropped_.fetch_add(1); }
 
-void PlaybackState::CountComposite(std::uint64_t us) {
+void PlaybackState::CountComposite(std::uint64_t us, std::uint64_t cpu_us) {
     composite_us_.fetch_add(us);
+    cpu_us_.fetch_add(cpu_us);
     composited_.fetch_add(1);
     std::uint64_t worst = worst_us_.load();
     while (us > worst && !worst_us_.compare_exchange_weak(worst, us)) {
@@ -436,14 +460,14 @@ std::string PlaybackStatusText(const PlaybackFigures& figures, bool playing) {
         figures.composited ? static_cast<double>(figures.composite_us) / figures.composited / 1000.0
                            : 0.0;
     char time[32];
-    std::snprintf(time, sizeof time, " %d:%02d.%d   ", t / 60000, (t / 1000) % 60, (t / 100) % 10);
+    std::snprintf(time, sizeof time, " %d:%02d.%d  ", t / 60000, (t / 1000) % 60, (t / 100) % 10);
     char shown[24];
     std::snprintf(shown, sizeof shown, "%llu ", static_cast<unsigned long long>(figures.shown));
     char dropped[24];
     std::snprintf(dropped, sizeof dropped, ", %llu ",
                   static_cast<unsigned long long>(figures.dropped));
     char cost[24];
-    std::snprintf(cost, sizeof cost, "   %.1f ", per_frame);
+    std::snprintf(cost, sizeof cost, "  %.1f ", per_frame);
     return StringById(playing ? kIdsPlaying : kIdsPlayed) + time + shown +
            StringById(kIdsFramesShown) + dropped + StringById(kIdsDropped) + cost +
            StringById(kIdsMsAFrame);

@@ -44,6 +44,9 @@ struct PlaybackFigures {
     std::uint64_t composite_us = 0;
     std::uint64_t composited = 0;
     std::uint64_t worst_composite_us = 0;
+    // The worker's own processor time in those, which other programs on a
+    // busy machine do not stretch.
+    std::uint64_t composite_cpu_us = 0;
     std::uint64_t sound_frames = 0; // stereo frames handed to the sound output
     bool sound_heard = false;       // false with the silent sink
     bool moved = false;             // whether anything played: `time` means something
@@ -86,7 +89,7 @@ public:
     void CountSound(std::uint64_t frames, bool heard);
     void CountShown(int time);
     void CountDropped();
-    void CountComposite(std::uint64_t us);
+    void CountComposite(std::uint64_t us, std::uint64_t cpu_us);
     void SetPosition(int time);
 
     // The interface thread moves the root's time while the job runs only
@@ -105,6 +108,7 @@ private:
     std::atomic<std::uint64_t> composite_us_{0};
     std::atomic<std::uint64_t> composited_{0};
     std::atomic<std::uint64_t> worst_us_{0};
+    std::atomic<std::uint64_t> cpu_us_{0};
     std::atomic<std::uint64_t> sound_frames_{0};
     std::atomic<bool> sound_heard_{false};
     std::atomic<int> time_{0};

@@ -129,10 +129,8 @@ Workspace::Workspace(AppFrame* frame, MediaEngine* engine, MainWindow* window)
 }
 
 Workspace::~Workspace() {
-    // A playing runs until it is stopped; the worker's tasks stop reaching
-    // the window only once it is over.
-    if (run_state() & kRunPlaying)
-        stop_.Request();
+    // The worker's tasks stop reaching the window only once its job is over
+    // (a playing is stopped for that).
     WaitWorkerIdle();
     alive_.reset();
     SetStatusMessageSink({});
@@ -429,9 +427,6 @@ bool Workspace::ClipCommand(Clip& clip, MainWindow* owner, int command_id,
 void Workspace::EnterEdit(bool hold_jobs) {
     if (following_playback_)
         return;
-    // A playing lasts until stopped: an edit ends it rather than wait for it.
-    if (run_state() & kRunPlaying)
-        stop_.Request();
     if (hold_jobs)
         HoldWorker();
     else
@@ -452,7 +447,14 @@ void Workspace::BeforeInput() {
 }
 
 bool Workspace::WaitWorkerIdle() {
-    return worker_ ? worker_->WaitIdle() : false;
+    if (!worker_)
+        return false;
+    // A playing lasts until it is stopped: whoever waits for the worker (an
+    // edit, a make, the end of the workspace) ends it rather than wait for
+    // its end.
+    if ((run_state() & kRunPlaying) && !worker_->on_worker_thread())
+        stop_.Request();
+    return worker_->WaitIdle();
 }
 
 void Workspace::HoldWorker() {

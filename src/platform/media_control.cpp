@@ -135,6 +135,10 @@ struct MediaControl::Player {
     std::string alias;
     Mode mode = Mode::kStopped;
     bool ended = false;
+    // Once a play reached the playing state it answers "playing" until it
+    // ends or is told otherwise: a moment of catching up (the pipeline
+    // waiting for a late buffer) is not the end of playing.
+    bool reached = false;
     Rect destination;
     std::int64_t window = 0;
 
@@ -303,7 +307,8 @@ int MediaControl::Status(std::string_view what, std::string* answer) {
         } else if (p.mode == Player::Mode::kPlaying && !p.ended) {
             GstState state = GST_STATE_NULL;
             gst_element_get_state(p.pipeline, &state, nullptr, 0);
-            mode = state == GST_STATE_PLAYING ? "playing" : "seeking";
+            p.reached = p.reached || state == GST_STATE_PLAYING;
+            mode = p.reached ? "playing" : "seeking";
         }
         *answer = mode;
         return kMediaOk;
@@ -411,6 +416,7 @@ int MediaControl::Send(std::string_view command, std::string* answer) {
             DrainErrors(p.pipeline, nullptr, nullptr);
         }
         p.ended = false;
+        p.reached = false;
         if (gst_element_set_state(p.pipeline, GST_STATE_PLAYING) == GST_STATE_CHANGE_FAILURE)
             return kMediaFailed;
         p.mode = Player::Mode::kPlaying;
@@ -427,6 +433,7 @@ int MediaControl::Send(std::string_view command, std::string* answer) {
     // resume
     if (p.mode != Player::Mode::kPaused)
         return kMediaOk;
+    p.reached = false;
     if (gst_element_set_state(p.pipeline, GST_STATE_PLAYING) == GST_STATE_CHANGE_FAILURE)
         return kMediaFailed;
     p.mode = Player::Mode::kPlaying;

@@ -239,5 +239,18 @@ TEST(SoundOutput, TakesSoundWithoutWaitingOnTheSilentSink) {
     EXPECT_TRUE(output->Write(period.data(), 0));
 }
 
+// Asked for the device on a machine that may have none, the output still
+// opens (falling back to the silent sink) and takes sound without waiting.
+TEST(SoundOutput, TheDeviceFallsBackToTheSilentSinkWhenNoneOpens) {
+    std::unique_ptr<SoundOutput> output = SoundOutput::Open(SoundSink::kDevice);
+    ASSERT_TRUE(output);
+    std::vector<std::int16_t> period(1764 * 2, 0);
+    const auto began = Clock::now();
+    for (int i = 0; i < 10; ++i)
+        EXPECT_TRUE(output->Write(period.data(), 1764));
+    EXPECT_LT(Clock::now() - began, std::chrono::seconds(1));
+    EXPECT_EQ(output->frames_written(), 17640u);
+}
+
 } // namespace
 } // namespace vellum

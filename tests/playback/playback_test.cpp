@@ -17,7 +17,9 @@
 #include "platform/main_window.h"
 #include "platform/surface.h"
 #include "project/clip.h"
+#include "project/clip_media.h"
 #include "project/open_media.h"
+#include "view/theme.h"
 
 namespace vellum {
 namespace {
@@ -153,8 +155,17 @@ TEST_F(PlaybackTest, PlaysTheArrangementInRealTimeWithItsSoundAndTheTimeFollows)
     EXPECT_NE(workspace_->status_text().find(std::to_string(figures.shown) + " frames shown"),
               std::string::npos);
     EXPECT_FALSE(workspace_->stop_token().requested());
-    // The last picture shown is in the hand-over or already taken by a paint.
     EXPECT_GE(workspace_->preview_handover().published(), figures.shown);
+    // The window shows the frames: the preview's middle holds a picture.
+    const Rect preview = workspace_->layout().preview;
+    ASSERT_FALSE(preview.empty());
+    SurfaceLock lock(window_->BackBuffer());
+    ASSERT_TRUE(lock);
+    const uint32_t middle =
+        lock.row((preview.top + preview.bottom) / 2)[(preview.left + preview.right) / 2];
+    const uint32_t ground = (theme::kGround & 0xFFu) << 16 | (theme::kGround & 0xFF00u) |
+                            (theme::kGround >> 16 & 0xFFu);
+    EXPECT_NE(middle & 0xFFFFFFu, ground);
 }
 
 TEST_F(PlaybackTest, StopEndsItBetweenFramesWithoutTheInterfaceWaiting) {
@@ -179,7 +190,7 @@ TEST_F(PlaybackTest, StopEndsItBetweenFramesWithoutTheInterfaceWaiting) {
     ASSERT_TRUE(PumpUntil([&] { return !Playing(*workspace_); }, 2000));
 }
 
-TEST_F(PlaybackTest, AnEditWhilePlayingStopsItInsteadOfWaitingForTheEnd) {
+TEST_F(PlaybackTest, WaitingForTheWorkerStopsAPlayingInsteadOfWaitingForItsEnd) {
     Arrange(10000, false);
     ASSERT_TRUE(StartArrangementPlayback(*workspace_));
     ASSERT_TRUE(PumpUntil([&] { return workspace_->playback().figures().shown >= 2; }, 10000));
@@ -190,6 +201,16 @@ TEST_F(PlaybackTest, AnEditWhilePlayingStopsItInsteadOfWaitingForTheEnd) {
         root().header().track = 0;
     }
     EXPECT_LT(Clock::now() - asked, milliseconds(1500));
+
+    // So does anything else that waits for the worker (loading a project,
+    // starting a make).
+    ASSERT_TRUE(StartArrangementPlayback(*workspace_));
+    ASSERT_TRUE(PumpUntil([&] { return workspace_->playback().figures().shown >= 2; }, 10000));
+    const auto held = Clock::now();
+    workspace_->HoldWorker();
+    EXPECT_FALSE(Playing(*workspace_));
+    EXPECT_LT(Clock::now() - held, milliseconds(1500));
+    workspace_->ReleaseWorker();
 }
 
 // A clock that runs 50 ms ahead at every reading: compositing always looks
@@ -234,9 +255,13 @@ TEST_F(PlaybackTest, PlaysAClipsMediaFileAndTheTimeFollowsItsPosition) {
             return !Playing(*workspace_);
         },
         10000));
-    // From 1500 to the clip's end at 2500 on the root's line.
-    EXPECT_GT(followed, 1600);
-    EXPECT_LE(followed, 2510);
+    // It moved while playing, and ends at the clip's end at 2500 on the
+    // root's line (from 1500).
+    EXPECT_GT(followed, 1500);
+    ASSERT_TRUE(PumpUntil(
+        [&] { return workspace_->status_text().find("Played") != std::string::npos; }, 5000));
+    EXPECT_GT(root().time(), 2300);
+    EXPECT_LE(root().time(), 2510);
     // Played to its end: the stop request is clear for the next make.
     EXPECT_FALSE(workspace_->stop_token().requested());
     EXPECT_EQ(workspace_->playback().request().clip, nullptr);
@@ -254,6 +279,44 @@ TEST_F(PlaybackTest, AClipBeforeItsStartMovesTheTimeForwardToPlayFromItsBeginnin
     EXPECT_TRUE(StopPlayback(*workspace_));
     ASSERT_TRUE(PumpUntil([&] { return !Playing(*workspace_); }, 3000));
     EXPECT_FALSE(workspace_->stop_token().requested());
+}
+
+// With an exclusive sound in the arrangement, playing a film plays that
+// sound, and the film's own pictures are drawn from its reader in step.
+TEST_F(PlaybackTest, WithAnExclusiveSoundTheFilmsPicturesFollowThatSound) {
+    root().SetRange(0, 10000);
+    test::VideoPlan video = test::VideoPlan::Steady(20, 10, [](int i) {
+        return 0x102030u + static_cast<uint32_t>(i) * 0x0A0000u;
+    });
+    const std::string film_path = folder_ / "film.avi";
+    ASSERT_TRUE(test::WriteMedia(film_path, "avi", &video, nullptr));
+    Clip* film = root().AppendClip(std::make_unique<Clip>(root().frame()));
+    ASSERT_TRUE(OpenMedia(*film, film_path));
+    ASSERT_EQ(film->media()->kind(), ClipMedia::Kind::Avi);
+    film->SetRange(0, 2000);
+    Clip* sound = AddSound(root(), WriteSound(folder_, 1500), 0, 1500);
+    ASSERT_NE(sound, nullptr);
+    sound->header().track = 1;
+    ASSERT_TRUE(root().SetAudioMaster(sound));
+    root().SetTime(0);
+
+    ASSERT_TRUE(StartClipPlayback(*workspace_, *film));
+    int followed = 0;
+    ASSERT_TRUE(PumpUntil(
+        [&] {
+            if (Playing(*workspace_))
+                followed = std::max(followed, root().time());
+            return !Playing(*workspace_);
+        },
+        10000));
+    // The sound's 1.5 s were played, and pictures of the film shown with it.
+    EXPECT_GT(followed, 0);
+    ASSERT_TRUE(PumpUntil(
+        [&] { return workspace_->status_text().find("Played") != std::string::npos; }, 5000));
+    EXPECT_GT(root().time(), 1300);
+    EXPECT_LE(root().time(), 1510);
+    EXPECT_GE(workspace_->playback().figures().shown, 5u);
+    EXPECT_GE(workspace_->preview_handover().published(), 5u);
 }
 
 TEST_F(PlaybackTest, PlayingAClipWithoutTimedMediaOnlyClearsTheBit) {
