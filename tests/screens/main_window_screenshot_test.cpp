@@ -187,6 +187,14 @@ TEST_P(MainWindowShots, DemoProjectShowsEveryRegion) {
                 close * 100 / total, total);
     EXPECT_FALSE(workspace.status_text().empty());
 
+    // Hover over Apply: the status line says what a press does, from the
+    // control's help topic.
+    const Rect apply = root.controls().find(342)->rect();
+    window.Send(kMsgMouseMove, 0, PackPoint(apply.left + 4, apply.top + 4));
+    EXPECT_EQ(workspace.status_text().rfind("Apply  \u2014  Applies the changes", 0), 0u)
+        << workspace.status_text();
+    window.Send(kMsgMouseMove, 0, PackPoint(layout.timeline.left + 4, layout.timeline.top + 4));
+
     // With a clip that has a picture current, the clip detail shows its
     // picture and the preview outlines where it lands.
     Clip* picture_clip = nullptr;
