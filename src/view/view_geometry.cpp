@@ -182,10 +182,14 @@ DetailGeometry ComputeDetailGeometry(const Rect& detail) {
         const int s = g.heading.height();
         g.type_icon = Within(Rect{g.heading.left, g.heading.top, g.heading.left + s, g.heading.bottom},
                              g.heading);
-        g.info = Within(Rect{g.heading.right - s, g.heading.top, g.heading.right, g.heading.bottom},
-                        g.heading);
+        // The information button only where it clears the icon.
+        if (g.heading.width() >= 2 * s + 2 * theme::kGap)
+            g.info = Within(
+                Rect{g.heading.right - s, g.heading.top, g.heading.right, g.heading.bottom},
+                g.heading);
         g.name = Within(Rect{g.type_icon.right + theme::kGap, g.heading.top,
-                             g.info.left - theme::kGap, g.heading.bottom},
+                             (g.info.empty() ? g.heading.right : g.info.left - theme::kGap),
+                             g.heading.bottom},
                         g.heading);
     }
     y += theme::kGap;

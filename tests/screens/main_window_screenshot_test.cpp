@@ -13,6 +13,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
+#include <ostream>
 #include <string>
 #include <vector>
 
@@ -75,6 +76,8 @@ struct Size {
     int width, height;
 };
 
+void PrintTo(const Size& s, std::ostream* os) { *os << s.width << "x" << s.height; }
+
 class MainWindowShots : public ::testing::TestWithParam<Size> {
 protected:
     void SetUp() override {
@@ -126,6 +129,16 @@ TEST_P(MainWindowShots, DemoProjectShowsEveryRegion) {
     const std::string name = "main-" + std::to_string(size.width) + "x" +
                              std::to_string(size.height) + ".png";
     ASSERT_TRUE(SavePicture(shot, (ShotFolder() / name).string()));
+
+    // What a full paint of the window costs (reported, not judged: the time
+    // line is painted by its own region).
+    const auto start = std::chrono::steady_clock::now();
+    for (int i = 0; i < 10; ++i)
+        workspace.root().Layout(window.ClientRect());
+    const double ms =
+        std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count() /
+        10;
+    std::printf("%s: a full paint of the window takes %.2f ms\n", name.c_str(), ms);
 
     // Every region is painted with content of its own, not left as ground.
     const WorkspaceLayout& layout = workspace.layout();

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <ostream>
 #include <vector>
 
 namespace vellum {
@@ -10,6 +11,8 @@ namespace {
 struct SizeCase {
     int width, height;
 };
+
+void PrintTo(const SizeCase& c, std::ostream* os) { *os << c.width << "x" << c.height; }
 
 class LayoutSizes : public ::testing::TestWithParam<SizeCase> {};
 
