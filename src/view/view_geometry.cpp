@@ -153,9 +153,14 @@ DetailGeometry ComputeDetailGeometry(const Rect& detail) {
     if (in.empty())
         return g;
     int y = in.top;
+    // A row that does not fit whole is left out, not squeezed.
     auto take = [&](int h) {
-        Rect r{in.left, y, in.right, std::min(in.bottom, y + h)};
-        y = std::min(in.bottom, y + h);
+        if (y + h > in.bottom) {
+            y = in.bottom;
+            return Rect{};
+        }
+        Rect r{in.left, y, in.right, y + h};
+        y += h;
         return r.empty() ? Rect{} : r;
     };
     auto halves = [&](const Rect& r, Rect* a, Rect* b) {
@@ -217,12 +222,15 @@ DetailGeometry ComputeDetailGeometry(const Rect& detail) {
         y += theme::kInset;
     }
     y += theme::kGap - theme::kInset;
+    // The effects: tabs, at least one row of the list, and the add buttons,
+    // all or nothing.
+    if (y + 2 * kRowHeight + g.effect_row_height + 2 * theme::kInset > in.bottom)
+        return g;
     halves(take(kRowHeight), &g.audio_tab, &g.video_tab);
-    const int list_bottom = std::max(y, in.bottom - kRowHeight - theme::kInset);
+    const int list_bottom = in.bottom - kRowHeight - theme::kInset;
     g.effect_list = Within(Rect{in.left, y, in.right, list_bottom}, in);
     y = list_bottom + theme::kInset;
-    halves(Within(Rect{in.left, y, in.right, y + kRowHeight}, in), &g.add_audio_effect,
-           &g.add_video_effect);
+    halves(take(kRowHeight), &g.add_audio_effect, &g.add_video_effect);
     return g;
 }
 
