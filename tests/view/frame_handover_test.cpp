@@ -91,9 +91,15 @@ TEST(FrameHandOver, ConcurrentPublishAndTakeNeverTear) {
     });
     std::unique_ptr<Surface> shown;
     int taken = 0;
-    while (!done || handover.TakeNewest(&shown, nullptr)) {
-        if (!handover.TakeNewest(&shown, nullptr))
+    // Every frame taken is counted and checked, the last one too (taking it
+    // in the loop's condition would let a busy machine count none).
+    for (;;) {
+        const bool finished = done.load();
+        if (!handover.TakeNewest(&shown, nullptr)) {
+            if (finished)
+                break;
             continue;
+        }
         ++taken;
         SurfaceLock lock(*shown);
         const uint32_t first = lock.row(0)[0];
