@@ -208,6 +208,22 @@ TEST_P(MainWindowShots, DemoProjectShowsEveryRegion) {
         << workspace.status_text();
     window.Send(kMsgMouseMove, 0, PackPoint(layout.timeline.left + 4, layout.timeline.top + 4));
 
+    // A make a third done: the status line holds the bar and its Stop.
+    workspace.SetRunBits(kRunMaking);
+    workspace.SetMakeProgress(30, 90);
+    root.Layout(window.ClientRect());
+    const std::string making_name = "main-" + std::to_string(size.width) + "x" +
+                                    std::to_string(size.height) + "-making.png";
+    ASSERT_TRUE(SavePicture(shot, (ShotFolder() / making_name).string()));
+    const Rect bar = ProgressBarRect(workspace.layout().progress);
+    ASSERT_FALSE(bar.empty());
+    const uint32_t filled = Pixel(shot, bar.left + bar.width() / 6, bar.bottom - 2);
+    const uint32_t empty = Pixel(shot, bar.right - 4, bar.bottom - 2);
+    EXPECT_NE(filled, empty) << "the bar shows no progress";
+    EXPECT_EQ(root.controls().find(kCtlStop)->rect(), ProgressStopRect(workspace.layout().progress));
+    workspace.ClearRunBits(kRunMaking);
+    root.Layout(window.ClientRect());
+
     // With a clip that has a picture current, the clip detail shows its
     // picture and the preview outlines where it lands.
     Clip* picture_clip = nullptr;
