@@ -344,13 +344,6 @@ std::vector<PlacedControl> PlaceViewControls(const WorkspaceLayout& layout, Capt
     return out;
 }
 
-bool IsViewControl(int id) {
-    static const int kIds[] = {1,   387, 342, 343, 360, 139, 356, 358, 370, 477, 591, 479,
-                               224, 120, 592, 207, 367, 368, 369, 344, 345, 382, 544, 545,
-                               363, 361, 362, 365, 366, 347, 346, 348, 497, 498, 499, 500};
-    return std::find(std::begin(kIds), std::end(kIds), id) != std::end(kIds);
-}
-
 std::vector<PlacedControl> ApplyPlacement(ClipControls& controls,
                                           const std::vector<PlacedControl>& placed) {
     // A control the window is too small for keeps the place it had; it is
