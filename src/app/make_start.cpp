@@ -3,7 +3,6 @@
 #include <cstdio>
 
 #include "app/project_commands.h"
-#include "app/status_band.h"
 #include "app/workspace.h"
 #include "make/export_job.h"
 #include "make/make_job.h"

@@ -6,14 +6,19 @@
 #include <cctype>
 #include <cmath>
 #include <cstdio>
+#include <fstream>
+#include <map>
 #include <string>
+#include <tuple>
 
 #include "app/workspace.h"
 #include "platform/canvas.h"
 #include "platform/desktop.h"
 #include "platform/main_window.h"
+#include "platform/paths.h"
 #include "platform/string_table.h"
 #include "platform/surface.h"
+#include "prefs/preferences.h"
 #include "project/clip_header.h"
 #include "view/workspace_view.h"
 
@@ -36,6 +41,38 @@ bool IsPictureFile(const std::string& path) {
     for (char& c : ext)
         c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
     return ext == "png" || ext == "jpg" || ext == "jpeg" || ext == "gif" || ext == "bmp";
+}
+
+// The first sentence of the control's help topic in the current language
+// (then in language 9), read once per program folder and control: what the
+// status line says after the caption. Empty when there is no topic for it.
+std::string HelpSentence(int id) {
+    static std::map<std::tuple<std::string, int, int>, std::string> cache;
+    const int language = Preferences().language();
+    const auto key = std::make_tuple(ProgramFolder(), language, id);
+    if (auto it = cache.find(key); it != cache.end())
+        return it->second;
+    std::string sentence;
+    char name[32];
+    std::snprintf(name, sizeof name, "h%07d.txt", id);
+    for (int lang : {language, 9}) {
+        std::ifstream in(ProgramFolder() + "/" + std::to_string(lang) + "/" + name);
+        std::string text;
+        if (!in || !std::getline(in, text, '\0'))
+            continue;
+        // Up to the first full stop that ends a sentence, on one line.
+        size_t end = 0;
+        while ((end = text.find('.', end)) != std::string::npos &&
+               end + 1 < text.size() && !std::isspace(static_cast<unsigned char>(text[end + 1])))
+            ++end;
+        sentence = text.substr(0, end == std::string::npos ? text.size() : end + 1);
+        std::replace(sentence.begin(), sentence.end(), '\n', ' ');
+        if (sentence.size() > 300)
+            sentence.resize(300);
+        break;
+    }
+    cache.emplace(key, sentence);
+    return sentence;
 }
 
 } // namespace
@@ -61,6 +98,8 @@ std::string Workspace::ControlStatusText(int id) const {
     default:
         break;
     }
+    if (const std::string help = HelpSentence(id); !help.empty())
+        text += "  \u2014  " + help;
     return text;
 }
 

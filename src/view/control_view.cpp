@@ -106,13 +106,20 @@ void PaintViewControl(Canvas& canvas, UIControl& control, const ViewContext& vie
     if (!store.FindElement(skin)) {
         // Not a skin element (the time field, the corner items): the
         // window's own look, since the skin has nothing to say about it.
-        ColorRef fill = theme::kField;
+        // Read-outs look like fields, the rest like the skin's buttons.
+        const bool readout = state.mono || state.field;
+        ColorRef fill = readout ? theme::kField : theme::kRaised;
         if (state.pressed)
             fill = MixColor(fill, 0, 0.25);
+        else if (state.lit)
+            fill = MixColor(fill, theme::kAccent, 0.45);
         else if (state.hover && !state.disabled)
-            fill = MixColor(fill, 0xFFFFFF, 0.10);
+            fill = MixColor(fill, 0xFFFFFF, readout ? 0.10 : 0.12);
         canvas.FillRect(rect, fill);
-        canvas.FrameRect(rect, state.hover ? theme::kAccent : theme::kBorder);
+        if (readout)
+            canvas.FrameRect(rect, state.hover ? theme::kAccent : theme::kBorder);
+        else
+            RoundCorners(canvas, rect, theme::kPanel);
         const std::string text = state.text.empty() ? StringById(control.GetID()) : state.text;
         canvas.DrawText(text, rect, kControlTextFlags, font,
                         TextStyle{state.disabled ? theme::kDimText : theme::kText});

@@ -78,6 +78,9 @@ void PaintParameters(Canvas& canvas, const Rect& area, const ViewContext& view) 
         const Rect row{g.list.left, y, g.list.right, y + h};
         if (!v->is_heading() && !v->has_value())
             continue;
+        // A heading with no room for a row under it is left out.
+        if (v->is_heading() && y + 2 * h > g.list.bottom)
+            break;
         if (v->is_heading()) {
             canvas.DrawText(v->display_name(), Rect{row.left, row.top + 4, row.right, row.bottom},
                             0x8024, theme::SmallFont(), TextStyle{theme::kDimText});

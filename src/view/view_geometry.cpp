@@ -153,9 +153,14 @@ DetailGeometry ComputeDetailGeometry(const Rect& detail) {
     if (in.empty())
         return g;
     int y = in.top;
+    // A row that does not fit whole is left out, not squeezed.
     auto take = [&](int h) {
-        Rect r{in.left, y, in.right, std::min(in.bottom, y + h)};
-        y = std::min(in.bottom, y + h);
+        if (y + h > in.bottom) {
+            y = in.bottom;
+            return Rect{};
+        }
+        Rect r{in.left, y, in.right, y + h};
+        y += h;
         return r.empty() ? Rect{} : r;
     };
     auto halves = [&](const Rect& r, Rect* a, Rect* b) {
@@ -182,10 +187,14 @@ DetailGeometry ComputeDetailGeometry(const Rect& detail) {
         const int s = g.heading.height();
         g.type_icon = Within(Rect{g.heading.left, g.heading.top, g.heading.left + s, g.heading.bottom},
                              g.heading);
-        g.info = Within(Rect{g.heading.right - s, g.heading.top, g.heading.right, g.heading.bottom},
-                        g.heading);
+        // The information button only where it clears the icon.
+        if (g.heading.width() >= 2 * s + 2 * theme::kGap)
+            g.info = Within(
+                Rect{g.heading.right - s, g.heading.top, g.heading.right, g.heading.bottom},
+                g.heading);
         g.name = Within(Rect{g.type_icon.right + theme::kGap, g.heading.top,
-                             g.info.left - theme::kGap, g.heading.bottom},
+                             (g.info.empty() ? g.heading.right : g.info.left - theme::kGap),
+                             g.heading.bottom},
                         g.heading);
     }
     y += theme::kGap;
@@ -213,12 +222,15 @@ DetailGeometry ComputeDetailGeometry(const Rect& detail) {
         y += theme::kInset;
     }
     y += theme::kGap - theme::kInset;
+    // The effects: tabs, at least one row of the list, and the add buttons,
+    // all or nothing.
+    if (y + 2 * kRowHeight + g.effect_row_height + 2 * theme::kInset > in.bottom)
+        return g;
     halves(take(kRowHeight), &g.audio_tab, &g.video_tab);
-    const int list_bottom = std::max(y, in.bottom - kRowHeight - theme::kInset);
+    const int list_bottom = in.bottom - kRowHeight - theme::kInset;
     g.effect_list = Within(Rect{in.left, y, in.right, list_bottom}, in);
     y = list_bottom + theme::kInset;
-    halves(Within(Rect{in.left, y, in.right, y + kRowHeight}, in), &g.add_audio_effect,
-           &g.add_video_effect);
+    halves(take(kRowHeight), &g.add_audio_effect, &g.add_video_effect);
     return g;
 }
 
@@ -330,13 +342,6 @@ std::vector<PlacedControl> PlaceViewControls(const WorkspaceLayout& layout, Capt
     for (int i = 0; i < 4; ++i)
         out.push_back({497 + i, p.corners[i]});
     return out;
-}
-
-bool IsViewControl(int id) {
-    static const int kIds[] = {1,   387, 342, 343, 360, 139, 356, 358, 370, 477, 591, 479,
-                               224, 120, 592, 207, 367, 368, 369, 344, 345, 382, 544, 545,
-                               363, 361, 362, 365, 366, 347, 346, 348, 497, 498, 499, 500};
-    return std::find(std::begin(kIds), std::end(kIds), id) != std::end(kIds);
 }
 
 std::vector<PlacedControl> ApplyPlacement(ClipControls& controls,

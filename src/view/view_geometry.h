@@ -82,9 +82,6 @@ Rect ProgressBarRect(const Rect& progress);
 // outside the list keep the rectangles others give them.
 std::vector<PlacedControl> PlaceViewControls(const WorkspaceLayout& layout, CaptionWidth width);
 
-// Whether the control is one this module places and the pointer drives.
-bool IsViewControl(int id);
-
 // Gives the placed controls their rectangles; answers the ones that got one
 // (a control the window is too small for is left out).
 std::vector<PlacedControl> ApplyPlacement(ClipControls& controls,

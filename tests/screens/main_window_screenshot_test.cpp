@@ -13,6 +13,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
+#include <ostream>
 #include <string>
 #include <vector>
 
@@ -75,6 +76,8 @@ struct Size {
     int width, height;
 };
 
+void PrintTo(const Size& s, std::ostream* os) { *os << s.width << "x" << s.height; }
+
 class MainWindowShots : public ::testing::TestWithParam<Size> {
 protected:
     void SetUp() override {
@@ -126,6 +129,16 @@ TEST_P(MainWindowShots, DemoProjectShowsEveryRegion) {
     const std::string name = "main-" + std::to_string(size.width) + "x" +
                              std::to_string(size.height) + ".png";
     ASSERT_TRUE(SavePicture(shot, (ShotFolder() / name).string()));
+
+    // What a full paint of the window costs (reported, not judged: the time
+    // line is painted by its own region).
+    const auto start = std::chrono::steady_clock::now();
+    for (int i = 0; i < 10; ++i)
+        workspace.root().Layout(window.ClientRect());
+    const double ms =
+        std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count() /
+        10;
+    std::printf("%s: a full paint of the window takes %.2f ms\n", name.c_str(), ms);
 
     // Every region is painted with content of its own, not left as ground.
     const WorkspaceLayout& layout = workspace.layout();
@@ -186,6 +199,30 @@ TEST_P(MainWindowShots, DemoProjectShowsEveryRegion) {
                 name.c_str(), shown.width(), shown.height(), shown.left, shown.top,
                 close * 100 / total, total);
     EXPECT_FALSE(workspace.status_text().empty());
+
+    // Hover over Apply: the status line says what a press does, from the
+    // control's help topic.
+    const Rect apply = root.controls().find(342)->rect();
+    window.Send(kMsgMouseMove, 0, PackPoint(apply.left + 4, apply.top + 4));
+    EXPECT_EQ(workspace.status_text().rfind("Apply  \u2014  Applies the changes", 0), 0u)
+        << workspace.status_text();
+    window.Send(kMsgMouseMove, 0, PackPoint(layout.timeline.left + 4, layout.timeline.top + 4));
+
+    // A make a third done: the status line holds the bar and its Stop.
+    workspace.SetRunBits(kRunMaking);
+    workspace.SetMakeProgress(30, 90);
+    root.Layout(window.ClientRect());
+    const std::string making_name = "main-" + std::to_string(size.width) + "x" +
+                                    std::to_string(size.height) + "-making.png";
+    ASSERT_TRUE(SavePicture(shot, (ShotFolder() / making_name).string()));
+    const Rect bar = ProgressBarRect(workspace.layout().progress);
+    ASSERT_FALSE(bar.empty());
+    const uint32_t filled = Pixel(shot, bar.left + bar.width() / 6, bar.bottom - 2);
+    const uint32_t empty = Pixel(shot, bar.right - 4, bar.bottom - 2);
+    EXPECT_NE(filled, empty) << "the bar shows no progress";
+    EXPECT_EQ(root.controls().find(kCtlStop)->rect(), ProgressStopRect(workspace.layout().progress));
+    workspace.ClearRunBits(kRunMaking);
+    root.Layout(window.ClientRect());
 
     // With a clip that has a picture current, the clip detail shows its
     // picture and the preview outlines where it lands.

@@ -5,7 +5,10 @@
 
 #include <QApplication>
 
+#include <chrono>
 #include <cstdlib>
+#include <memory>
+#include <thread>
 #include <filesystem>
 #include <string>
 
@@ -16,6 +19,7 @@
 #include "platform/main_window.h"
 #include "platform/paths.h"
 #include "platform/scripted_desktop.h"
+#include "platform/surface.h"
 #include "platform/string_table.h"
 #include <QWidget>
 #include "project/clip.h"
@@ -168,6 +172,34 @@ TEST_F(WindowControlsTest, TheMakeShowsItsProgressAndItsStop) {
     // Back in the tool row once the make is over.
     root.Layout(client);
     EXPECT_EQ(Intersect(RectOf(kCtlStop), workspace_->layout().tool_row), RectOf(kCtlStop));
+}
+
+TEST_F(WindowControlsTest, TheDetailShowsOnlyTheCurrentClipsOwnPicture) {
+    Clip& root = workspace_->root();
+    Clip* a = root.AppendClip(std::make_unique<Clip>(nullptr));
+    Clip* b = root.AppendClip(std::make_unique<Clip>(nullptr));
+    ASSERT_TRUE(a && b);
+    while (workspace_->worker()->pending_command() != kWorkerNone || !workspace_->worker()->idle())
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    std::unique_ptr<Surface> picture = Surface::Create(64, 48);
+    ASSERT_NE(picture, nullptr);
+    root.set_current_clip(a);
+    workspace_->PublishCurrentClip(a, picture.get(), Rect{0, 0, 32, 24});
+    root.Layout(window().ClientRect());
+    const Rect shown = workspace_->source_frame_screen_rect();
+    ASSERT_FALSE(shown.empty());
+    // Fitted keeping its 4:3 shape.
+    EXPECT_NEAR(shown.width() * 48.0 / 64.0, shown.height(), 1.0);
+    // Another clip made current before the worker ran again: its picture
+    // is not known yet, and the last clip's is not shown for it.
+    root.set_current_clip(b);
+    root.Layout(window().ClientRect());
+    EXPECT_TRUE(workspace_->source_frame_screen_rect().empty());
+    // A clip without a picture (sound) shows none either.
+    workspace_->PublishCurrentClip(b, nullptr, Rect{});
+    root.Layout(window().ClientRect());
+    EXPECT_TRUE(workspace_->source_frame_screen_rect().empty());
+    root.set_current_clip(nullptr);
 }
 
 } // namespace
