@@ -85,13 +85,13 @@ MacroContext::MacroContext(Clip* owner, std::shared_ptr<MacroRunState> run)
 
 MacroContext::MacroContext(Clip* owner, std::string_view name, std::shared_ptr<MacroRunState> run)
     : MacroContext(owner, std::move(run)) {
-    Load(name, false);
+    LoadFile(name, false);
 }
 
 std::unique_ptr<MacroContext> MacroContext::FromPath(Clip* owner, const std::string& path,
                                                      std::shared_ptr<MacroRunState> run) {
     std::unique_ptr<MacroContext> context(new MacroContext(owner, std::move(run)));
-    context->Load(path, true);
+    context->LoadFile(path, true);
     return context;
 }
 
@@ -115,7 +115,7 @@ MacroContext::~MacroContext() {
         std::fclose(log_);
 }
 
-void MacroContext::Load(std::string_view name, bool from_path) {
+void MacroContext::LoadFile(std::string_view name, bool from_path) {
     if (!owner_ || !run_ || !IsMacroName(name))
         return;
     file_name_ = Bounded(name, kMaxMacroFileName);

@@ -129,7 +129,7 @@ public:
 
 private:
     MacroContext(Clip* owner, std::shared_ptr<MacroRunState> run);
-    void Load(std::string_view name, bool from_path);
+    void LoadFile(std::string_view name, bool from_path);
     bool SetTokens(std::string text);
     void LogFormatted(const char* format, ...) __attribute__((format(printf, 2, 3)));
     void WriteLogLine(std::string_view message);

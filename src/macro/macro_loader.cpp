@@ -32,7 +32,7 @@ MacroFileText TakeCacheOr(const std::string& local, const std::string& cache,
         return found;
     }
     if (session)
-        session->Fetch(url, local); // a failure leaves the local file as it was
+        session->Fetch(url, local, nullptr, kSmallFetchMs); // a failure keeps the local file
     std::optional<std::string> text = ReadMacroFile(local);
     if (!text || !UsableMacro(*text))
         return found;

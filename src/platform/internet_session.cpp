@@ -112,7 +112,7 @@ bool InternetSession::Open() {
 }
 
 bool InternetSession::Fetch(const std::string& url, const std::string& local_path,
-                            std::string* error) {
+                            std::string* error, int total_ms) {
     if (!Open()) {
         SetError(error, "cannot open an internet session");
         return false;
@@ -154,8 +154,10 @@ bool InternetSession::Fetch(const std::string& url, const std::string& local_pat
     const long stall_s = timeouts_.stall_ms <= 0 ? 1 : (timeouts_.stall_ms + 999) / 1000;
     curl_easy_setopt(curl, CURLOPT_LOW_SPEED_LIMIT, 1L);
     curl_easy_setopt(curl, CURLOPT_LOW_SPEED_TIME, stall_s);
-    if (timeouts_.total_ms > 0)
-        curl_easy_setopt(curl, CURLOPT_TIMEOUT_MS, static_cast<long>(timeouts_.total_ms));
+    if (total_ms <= 0 || (timeouts_.total_ms > 0 && timeouts_.total_ms < total_ms))
+        total_ms = timeouts_.total_ms;
+    if (total_ms > 0)
+        curl_easy_setopt(curl, CURLOPT_TIMEOUT_MS, static_cast<long>(total_ms));
     // Always from the server: nothing in between may answer from a cache.
     curl_slist* headers = nullptr;
     headers = curl_slist_append(headers, "Cache-Control: no-cache");
@@ -257,7 +259,8 @@ VersionCheck CheckVersion(InternetSession* session, Desktop& desktop) {
     const std::string local = folder + kVersionFileName;
     ShowWaitCursor(desktop);
     const bool fetched =
-        session->Fetch(SiteAddress() + kSiteMemberPath + kVersionFileName, local);
+        session->Fetch(SiteAddress() + kSiteMemberPath + kVersionFileName, local, nullptr,
+                       kSmallFetchMs);
     VersionCheck outcome = VersionCheck::kNoAnswer;
     if (fetched) {
         Profile profile;

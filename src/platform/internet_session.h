@@ -27,6 +27,9 @@ inline constexpr char kDefaultSiteAddress[] = "http://www.vellum-media.example";
 inline constexpr char kSiteMemberPath[] = "/vellum/member/";
 inline constexpr char kVersionFileName[] = "version.ini";
 inline constexpr char kSupportMailAddress[] = "mailto:support@vellum-media.example";
+// Small files that the interface waits for (macros, pages, the version
+// file) take at most this long, however slowly the server sends them.
+inline constexpr int kSmallFetchMs = 30000;
 
 // VELLUM_SITE when set and not empty, else the default; without a trailing "/".
 std::string SiteAddress();
@@ -63,8 +66,10 @@ public:
     // server (no cache on either side). True only when every byte arrived
     // and the server did not answer with an error status; the local file is
     // replaced then and only then. *error gets a one-line reason on failure.
+    // `total_ms` bounds this transfer (0: only the session's bound; the
+    // smaller one counts when both are set).
     bool Fetch(const std::string& url, const std::string& local_path,
-               std::string* error = nullptr);
+               std::string* error = nullptr, int total_ms = 0);
 
 private:
     struct Handle;
