@@ -1,8 +1,8 @@
 #include "app/workspace_commands.h"
 
-#include "platform/internet_session.h"
-
+#include <algorithm>
 #include <cmath>
+#include <iterator>
 #include <cstdint>
 #include <limits>
 
@@ -15,6 +15,7 @@
 #include "compose/compositor.h"
 #include "media/still_output.h"
 #include "platform/desktop.h"
+#include "platform/internet_session.h"
 #include "platform/string_table.h"
 #include "platform/surface.h"
 #include "platform/undo_history.h"
@@ -317,6 +318,80 @@ Outcome SavePicture(PictureSource& source, int command_id) {
     return Done(kResultHandled);
 }
 
+constexpr int kTableCommands[] = {
+    kCmdImportVideoClip, kCmdStop, kCmdClipTypeIcon,
+    kCmdAutoAdjustMakeStrip, kCmdApply, kCmdUndo, kCmdBackward, kCmdForeward,
+    kCmdMakeStartTime, kCmdMakeEndTime, kCmdVideoFormat, kCmdFramesPerSecond, kCmdMake,
+    kCmdWorkWithAudioEffects, kCmdWorkWithVideoEffects, kCmdCopyright, kCmdAddAudioEffect,
+    kCmdAddVideoEffect, kCmdClipInfo, kCmdMuteAudio, kCmdMuteVideo, kCmdScaleWorkspaceOutput,
+    kCmdNewMediaClip, kCmdPreferences, kCmdShowMetaData, kCmdZoomInHorizontal,
+    kCmdZoomOutHorizontal, kCmdZoomInVertical, kCmdZoomOutVertical, kCmdFull, kCmdTitle,
+    kCmdAuthor, kCmdEmailSupport, kCmdMusicTimeChange,
+    kCmdCopyCompositePicture, kCmdCopySourceFrame, kCmdSaveCompositePicture,
+    kCmdSaveSourceFrame, kCmdImportClipUrl,
+};
+
+constexpr int kClipMenuCommands[] = {
+    kCmdTrackUp,         kCmdTrackDown,         kCmdTrackTop,         kCmdTrackBottom,
+    kCmdDeleteClips,     kCmdFullView,          kCmdViewItemOnly,     kCmdMakeAudioMaster,
+    kCmdRemoveAudioMaster, kCmdDuplicateClip,   kCmdSplitAtCurrentTime,
+};
+
+bool IsTableCommand(int command_id) {
+    return std::find(std::begin(kTableCommands), std::end(kTableCommands), command_id) !=
+           std::end(kTableCommands);
+}
+
+bool IsClipMenuCommand(int command_id) {
+    return std::find(std::begin(kClipMenuCommands), std::end(kClipMenuCommands), command_id) !=
+           std::end(kClipMenuCommands);
+}
+
+// --- While a job runs ----------------------------------------------------------------
+
+// While a make or playback runs, its job reads the tree until it ends: an
+// edit would wait for the whole job at the edit gate. These commands read or
+// change nothing a job reads and go on meanwhile; every other one is refused
+// with a word in the status line.
+bool RunsBesideAJob(int command_id) {
+    switch (command_id) {
+    case kCmdStop:
+    case kCmdMake:
+    case kCmdPreferences:
+    case kCmdClipInfo:
+    case kCmdClipTypeIcon:
+    case kCmdZoomInHorizontal:
+    case kCmdZoomOutHorizontal:
+    case kCmdZoomInVertical:
+    case kCmdZoomOutVertical:
+    case kCmdFull:
+    case kCmdFullView:
+    case kCmdViewItemOnly:
+    case kCmdShowMetaData:
+    case kCmdScaleWorkspaceOutput:
+    case kCmdWorkWithAudioEffects:
+    case kCmdWorkWithVideoEffects:
+    case kCmdEmailSupport:
+    case kEnvelopeOpacities:
+    case kEnvelopeVolumes:
+        return true;
+    default:
+        return false;
+    }
+}
+
+bool JobRunning(const Workspace& workspace) {
+    return (workspace.run_state() & (kRunMaking | kRunPlaying)) != 0;
+}
+
+// True (and says so) when the command has to wait until the job is over.
+bool RefusedBesideAJob(const Workspace& workspace, int command_id) {
+    if (!JobRunning(workspace) || RunsBesideAJob(command_id))
+        return false;
+    ShowStatusMessage(StringById(command_id) + ": " + StringById(kCmdStop) + " first.");
+    return true;
+}
+
 // --- The table ---------------------------------------------------------------------
 
 ResultFlags Recorded(Workspace& workspace, int command_id, const std::function<ResultFlags()>& f) {
@@ -327,6 +402,8 @@ std::optional<Outcome> RunTable(Workspace& workspace, Clip& clip, MainWindow* ow
                                 int command_id) {
     Clip* arrangement = clip.is_arrangement() ? &clip : nullptr;
     Desktop& desktop = CurrentDesktop();
+    if (IsTableCommand(command_id) && RefusedBesideAJob(workspace, command_id))
+        return Refused();
     switch (command_id) {
     case kCmdImportVideoClip:
         return arrangement ? ImportFile(workspace, *arrangement) : Refused();
@@ -475,6 +552,8 @@ std::optional<Outcome> RunTable(Workspace& workspace, Clip& clip, MainWindow* ow
 std::optional<ResultFlags> RunClipMenu(Workspace& workspace, int command_id) {
     Clip& root = workspace.root();
     Clip* clip = root.current_clip();
+    if (IsClipMenuCommand(command_id) && RefusedBesideAJob(workspace, command_id))
+        return 0;
     switch (command_id) {
     case kCmdTrackUp:
     case kCmdTrackDown:
@@ -536,9 +615,9 @@ std::optional<ResultFlags> RunWorkspaceCommand(Workspace& workspace, MainWindow*
         root.view().envelope_view = command_id;
         return kResultHandled;
     case kCmdUndoStep:
-        return UndoEdit(workspace);
+        return RefusedBesideAJob(workspace, command_id) ? 0 : UndoEdit(workspace);
     case kCmdRedoStep:
-        return RedoEdit(workspace);
+        return RefusedBesideAJob(workspace, command_id) ? 0 : RedoEdit(workspace);
     default:
         break;
     }

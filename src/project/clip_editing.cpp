@@ -163,7 +163,7 @@ ResultFlags DeleteSelectedClips(Clip& arrangement) {
     if (!arrangement.is_arrangement() || arrangement.selection().empty())
         return 0;
     const std::vector<Clip*> doomed = arrangement.selection();
-    // The text's own caption already ends with a colon.
+    // The question's string already ends with a colon.
     std::string text = StringById(kIdsReallyDelete) + "\n\n";
     for (const Clip* clip : doomed)
         text += "\t- " + HeaderText(clip->header().name) + "\n";

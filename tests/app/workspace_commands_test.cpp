@@ -378,6 +378,35 @@ TEST_F(WorkspaceCommandsTest, ClipCommandsOnAnEmptyRootDoNothing) {
     EXPECT_FALSE(workspace_.project_changed());
 }
 
+TEST_F(WorkspaceCommandsTest, WhileAMakeRunsEditsWaitButTheViewMoves) {
+    BuildTwoClips();
+    Run(kCmdMuteAudio);
+    const Bytes before = Saved();
+    const int steps = workspace_.undo_history().index();
+    workspace_.SetRunBits(kRunMaking);
+    for (int command : {kCmdMuteAudio, kCmdDuplicateClip, kCmdTrackDown, kCmdUndoStep,
+                        kCmdForeward, kCmdApply}) {
+        SCOPED_TRACE(command);
+        EXPECT_EQ(Run(command), 0u);
+        EXPECT_EQ(Saved(), before);
+    }
+    EXPECT_EQ(workspace_.undo_history().index(), steps);
+    EXPECT_NE(workspace_.status_text().find("Stop first"), std::string::npos)
+        << workspace_.status_text();
+    root_.view().lane_height = 40;
+    EXPECT_EQ(Run(kCmdZoomInVertical), kResultHandled);
+    EXPECT_EQ(Run(kCmdStop), kResultHandled);
+    EXPECT_TRUE(workspace_.stop_token().requested());
+    workspace_.ClearRunBits(kRunMaking);
+    workspace_.stop_token().Clear();
+    EXPECT_EQ(Run(kCmdUndoStep), kResultHandled);
+}
+
+TEST_F(WorkspaceCommandsTest, StopWithoutAJobLeavesNoRequestBehind) {
+    EXPECT_EQ(Run(kCmdStop), kResultHandled);
+    EXPECT_FALSE(workspace_.stop_token().requested());
+}
+
 TEST_F(WorkspaceCommandsTest, ADetachedClipAnswersNoCommand) {
     Clip detached(nullptr);
     test::ScratchFolder folder("detached");
