@@ -32,9 +32,8 @@ bool IsProjectFileCommand(int command) {
 } // namespace
 
 bool ProjectHasChanges(const Workspace& workspace) {
-    // The root's unapplied changes until the workspace keeps a changed state
-    // of its own for the whole project.
-    return workspace.root().dirty();
+    // The undo history knows whether the project left its saved state.
+    return workspace.project_changed();
 }
 
 void AdoptProjectFile(Clip& root, const std::string& path) {

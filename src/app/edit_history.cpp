@@ -87,14 +87,13 @@ void RestorePacked(Workspace& workspace, const std::shared_ptr<const ProjectSnap
 
 } // namespace
 
-ResultFlags RecordEdit(Workspace& workspace, int caption_id,
-                       const std::function<ResultFlags()>& edit) {
-    Clip& root = workspace.root();
-    std::shared_ptr<const ProjectSnapshot> before = TakeSnapshot(root);
-    const ResultFlags flags = edit();
-    std::shared_ptr<ProjectSnapshot> after = TakeSnapshot(root);
+namespace {
+
+void RecordStep(Workspace& workspace, int caption_id,
+                const std::shared_ptr<const ProjectSnapshot>& before) {
+    std::shared_ptr<ProjectSnapshot> after = TakeSnapshot(workspace.root());
     if (!before || !after || before->record == after->record)
-        return flags;
+        return;
     // Consecutive steps share the state between them.
     const std::shared_ptr<const ProjectSnapshot>& last = workspace.last_snapshot();
     std::shared_ptr<const ProjectSnapshot> packed_before =
@@ -106,7 +105,25 @@ ResultFlags RecordEdit(Workspace& workspace, int caption_id,
     workspace.undo_history().Push(
         StringById(caption_id), [owner, packed_before] { RestorePacked(*owner, packed_before); },
         [owner, packed_after] { RestorePacked(*owner, packed_after); });
+}
+
+} // namespace
+
+ResultFlags RecordEdit(Workspace& workspace, int caption_id,
+                       const std::function<ResultFlags()>& edit) {
+    std::shared_ptr<const ProjectSnapshot> before = TakeSnapshot(workspace.root());
+    const ResultFlags flags = edit();
+    RecordStep(workspace, caption_id, before);
     return flags;
+}
+
+std::shared_ptr<const ProjectSnapshot> BeginSpreadEdit(Workspace& workspace) {
+    return TakeSnapshot(workspace.root());
+}
+
+void EndSpreadEdit(Workspace& workspace, int caption_id,
+                   const std::shared_ptr<const ProjectSnapshot>& before) {
+    RecordStep(workspace, caption_id, before);
 }
 
 ResultFlags UndoEdit(Workspace& workspace) {

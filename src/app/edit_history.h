@@ -41,6 +41,14 @@ bool RestoreSnapshot(Clip& root, const ProjectSnapshot& snapshot);
 ResultFlags RecordEdit(Workspace& workspace, int caption_id,
                        const std::function<ResultFlags()>& edit);
 
+// An edit spread over several messages (a drag): the state before it is
+// taken when it begins, and the step is recorded when it ends, when the
+// project's record changed in between. Begin answers none when the record
+// cannot be written; End with none records nothing.
+std::shared_ptr<const ProjectSnapshot> BeginSpreadEdit(Workspace& workspace);
+void EndSpreadEdit(Workspace& workspace, int caption_id,
+                   const std::shared_ptr<const ProjectSnapshot>& before);
+
 // One step back or forward; kResultHandled when a step was taken, else 0.
 ResultFlags UndoEdit(Workspace& workspace);
 ResultFlags RedoEdit(Workspace& workspace);

@@ -6,7 +6,9 @@
 #include <cstring>
 #include <memory>
 
+#include "app/edit_history.h"
 #include "app/workspace.h"
+#include "app/workspace_commands.h"
 #include "platform/desktop.h"
 #include "platform/main_window.h"
 #include "platform/string_table.h"
@@ -21,6 +23,9 @@
 namespace vellum {
 
 namespace {
+
+// The caption of a clip drag's undo step.
+constexpr int kIdsCurrentClip = 384;
 
 constexpr int kIdsPlay = 183;
 constexpr int kIdsMakeAudioMaster = 219;
@@ -421,6 +426,9 @@ ResultFlags TimelineInput::Press(MainWindow* window, const TimelineHit& hit, int
     case TimelinePart::kMakeStart:
     case TimelinePart::kMakeEnd:
     case TimelinePart::kMakeStrip:
+        if (RefusedWhileAJobRuns(kCtlMakeStrip))
+            return 0;
+        d.before = BeginSpreadEdit(workspace_);
         d.kind = hit.part == TimelinePart::kMakeStart ? DragKind::kMakeStart
                  : hit.part == TimelinePart::kMakeEnd ? DragKind::kMakeEnd
                                                       : DragKind::kMakeBar;
@@ -465,6 +473,10 @@ ResultFlags TimelineInput::Press(MainWindow* window, const TimelineHit& hit, int
         const bool extend = (wparam & kMkControl) != 0;
         const bool was_current = root.current_clip() == &clip;
         SelectTimelineClip(root, clip, extend);
+        // Selecting goes on beside a make or a playing; moving does not.
+        if (RefusedWhileAJobRuns(kIdsCurrentClip))
+            return kResultRedraw;
+        d.before = BeginSpreadEdit(workspace_);
         d.kind = hit.part == TimelinePart::kClipLeftGrip    ? DragKind::kTrimLeft
                  : hit.part == TimelinePart::kClipRightGrip ? DragKind::kTrimRight
                                                             : DragKind::kMoveClip;
@@ -624,10 +636,20 @@ ResultFlags TimelineInput::Release() {
     if (d.clip || d.kind == DragKind::kMakeStart || d.kind == DragKind::kMakeEnd ||
         d.kind == DragKind::kMakeBar) {
         // The arrangement fits round its clips again once the drag is over.
-        EditScope edit(root);
-        FitArrangement(root);
+        {
+            EditScope edit(root);
+            FitArrangement(root);
+        }
+        EndSpreadEdit(workspace_, d.clip ? kIdsCurrentClip : kCtlMakeStrip, d.before);
     }
     return kResultChanged;
+}
+
+bool TimelineInput::RefusedWhileAJobRuns(int caption_id) {
+    if (!(workspace_.run_state() & (kRunMaking | kRunPlaying)))
+        return false;
+    ShowStatusMessage(StringById(caption_id) + ": " + StringById(kCmdStop) + " first.");
+    return true;
 }
 
 ResultFlags TimelineInput::CancelDrag() {

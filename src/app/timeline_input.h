@@ -10,6 +10,7 @@
 // Everything it hits comes from the geometry the time line was painted with
 // (ComputeTimelineGeometry over the region of the last paint).
 
+#include <memory>
 #include <cstdint>
 #include <string>
 #include <vector>
@@ -21,6 +22,8 @@
 #include "view/timeline_thumbnails.h"
 
 namespace vellum {
+
+struct ProjectSnapshot;
 
 class Clip;
 class MainWindow;
@@ -93,6 +96,8 @@ private:
         int view_start = 0;
         int lane_scroll = 0;
         bool changed = false;
+        // The project before a drag that edits it: its undo step's start.
+        std::shared_ptr<const ProjectSnapshot> before;
     };
 
     ResultFlags Press(MainWindow* window, const TimelineHit& hit, int x, int y, WParam wparam);
@@ -101,6 +106,9 @@ private:
     ResultFlags Release();
     // Esc during a drag: the clip or the make strip goes back where it was.
     ResultFlags CancelDrag();
+    // True, with a status text, while a make or a playing runs: the drags
+    // that edit the project wait for it to end.
+    bool RefusedWhileAJobRuns(int caption_id);
     ResultFlags InfoBoxPress(MainWindow* window, const TimelineHit& hit);
     ResultFlags TempoFieldPress(int id);
     ResultFlags MakeTimePress(int id);

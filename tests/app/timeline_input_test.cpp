@@ -6,6 +6,7 @@
 #include <functional>
 
 #include "../project/project_fakes.h"
+#include "app/edit_history.h"
 #include "app/workspace.h"
 #include "platform/desktop.h"
 #include "platform/main_window.h"
@@ -78,6 +79,34 @@ TEST_F(TimelineInputTest, APressSelectsAndADragMovesTheClipInTime) {
     EXPECT_TRUE(root().dirty());
     // The arrangement grew round the moved clip.
     EXPECT_EQ(root().GetLength(), 9000);
+}
+
+// A drag is one undo step, however many moves it took; undo puts the clip
+// back and the project is as saved again.
+TEST_F(TimelineInputTest, ADragIsOneUndoStep) {
+    EXPECT_FALSE(workspace_.project_changed());
+    Drag(X(6000), LaneY(0), X(6000) + Dx(1000), LaneY(1));
+    ASSERT_EQ(b_->GetStart(), 6000);
+    EXPECT_TRUE(workspace_.project_changed());
+    EXPECT_NE(UndoEdit(workspace_), 0u);
+    const int index = 1; // the clips are read back: b_ is gone, its place is not
+    ASSERT_GT(root().clip_count(), index);
+    EXPECT_EQ(root().clip(index)->GetStart(), 5000);
+    EXPECT_EQ(root().clip(index)->header().track, 0);
+    EXPECT_FALSE(workspace_.project_changed());
+    EXPECT_NE(RedoEdit(workspace_), 0u);
+    EXPECT_EQ(root().clip(index)->GetStart(), 6000);
+}
+
+// While a make runs a clip can be chosen but not moved: the move would wait
+// at the edit gate for the whole make.
+TEST_F(TimelineInputTest, ClipsDoNotMoveWhileAJobRuns) {
+    workspace_.SetRunBits(kRunMaking);
+    Drag(X(6000), LaneY(0), X(6000) + Dx(1000), LaneY(0));
+    workspace_.ClearRunBits(kRunMaking);
+    EXPECT_EQ(root().current_clip(), b_);
+    EXPECT_EQ(b_->GetStart(), 5000);
+    EXPECT_FALSE(workspace_.project_changed());
 }
 
 TEST_F(TimelineInputTest, ADragDownAndUpChangesTheTrack) {
