@@ -53,10 +53,12 @@ TEST(MainMenu, EveryEntryIsACaptionedStringIdAndShortcutsAreUnique) {
         // caption have it in the table under their own id.
         EXPECT_GE(entry.command, 1);
         EXPECT_LE(entry.command, 1023);
-        if (entry.caption == 0)
+        if (entry.caption == 0) {
             EXPECT_FALSE(StringById(entry.command).empty()) << entry.command;
-        if (entry.shortcut)
+        }
+        if (entry.shortcut) {
             EXPECT_TRUE(shortcuts.insert(entry.shortcut).second) << "twice: " << entry.shortcut;
+        }
     }
     // Each menu is one run of the table, in the order of the bar.
     std::vector<std::string> titles;
