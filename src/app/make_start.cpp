@@ -18,6 +18,12 @@ namespace vellum {
 
 namespace {
 
+// What stops or spoils a make is told in a box the user answers, not in the
+// help pane, where it could go unseen behind the running program.
+void TellMakeProblem(Desktop& desktop, int topic) {
+    desktop.Message(ProductCaption(), StringById(topic), MessageKind::Information);
+}
+
 constexpr int kHelpNothingToMake = 467;
 constexpr int kHelpMakeFailed = 470;
 constexpr std::size_t kMaxOutputName = 260;
@@ -70,7 +76,7 @@ bool StartMake(Workspace& workspace, const PluginLists& plugins, Desktop& deskto
     bool video = false;
     FindMakeContent(root, &audio, &video);
     if (!audio && !video) {
-        root.ShowHelp(kHelpNothingToMake);
+        TellMakeProblem(desktop, kHelpNothingToMake);
         return false;
     }
 
@@ -133,9 +139,9 @@ bool StartMake(Workspace& workspace, const PluginLists& plugins, Desktop& deskto
     return true;
 }
 
-void AnswerFinishedMake(Workspace& workspace, bool made, const std::string& output_file) {
+void AnswerFinishedMake(Workspace&, bool made, const std::string& output_file) {
     if (!made) {
-        workspace.root().ShowHelp(kHelpMakeFailed);
+        TellMakeProblem(CurrentDesktop(), kHelpMakeFailed);
         return;
     }
     if (CurrentWorkspaceSettings().open_output_when_made)

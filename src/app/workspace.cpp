@@ -5,6 +5,7 @@
 
 #include "app/app_frame.h"
 #include "app/edit_history.h"
+#include "app/help_pane.h"
 #include "app/media_engine.h"
 #include "app/playback.h"
 #include "app/project_commands.h"
@@ -12,6 +13,7 @@
 #include "app/workspace_commands.h"
 #include "app/timeline_input.h"
 #include "compose/compositor.h"
+#include "macro/object_commands.h"
 #include "media/picture_loader.h"
 #include "media/still_output.h"
 #include "platform/desktop.h"
@@ -114,6 +116,31 @@ Workspace::Workspace(AppFrame* frame, MediaEngine* engine, MainWindow* window)
                                    [this](int id) { ShowConstructionStatus(id); });
     root_->set_host(this);
     timeline_ = std::make_unique<TimelineInput>(*this);
+    help_ = std::make_unique<HelpPane>();
+    help_->set_window(window_);
+    help_->set_engine(engine);
+    help_->set_close_handler([this] { CloseHelp(); });
+    help_->set_repaint_handler([this] { RequestRedraw(); });
+    help_->set_shown_handler([this] { OpenHelpPane(); });
+    help_macros_ = std::make_unique<RootMacroLinkRunner>(*root_);
+    help_->set_macro_runner(help_macros_.get());
+    if (window_) {
+        // The answers come back through the window's queue; one that arrives
+        // after the workspace went is dropped.
+        help_fetcher_ = std::make_unique<SessionPageFetcher>(
+            [window = window_, alive = std::weak_ptr<Workspace*>(alive_)](
+                std::function<void()> task) {
+                window->PostTask([alive, task = std::move(task)] {
+                    if (alive.lock())
+                        task();
+                });
+            });
+        help_->set_fetcher(help_fetcher_.get());
+    }
+    SetMacroObjectSource(kMacroHelpObject, [](Clip& root) -> UIItem* {
+        Workspace* workspace = Workspace::Of(root);
+        return workspace ? &workspace->help_browser() : nullptr;
+    });
 
     ShowConstructionStatus(kIdsProductName);
     if (window_)
@@ -132,6 +159,7 @@ Workspace::~Workspace() {
     // The worker's tasks stop reaching the window only once its job is over
     // (a playing is stopped for that).
     WaitWorkerIdle();
+    help_fetcher_.reset();
     alive_.reset();
     SetStatusMessageSink({});
     // The worker ends its job first: nothing it reads may go before it.
@@ -321,6 +349,9 @@ Rect Workspace::Layout(const Rect& area) {
         source_frame_screen_rect_ = SourceFrameScreenRect(
             ComputeDetailGeometry(layout_.detail).frame_area, shown_source_.get());
         output_frame_screen_rect_ = PreviewOutputRect(layout_.preview, view);
+        // The help pane takes the parameters column while it is open.
+        help_->Layout(help_open_ ? layout_.params : Rect{});
+        view.help_pane = help_open_ ? help_.get() : nullptr;
         view.timeline = &timeline_->state();
         view.thumbnails = &timeline_->thumbnails();
         const PlaybackFigures played = playback_->figures();
@@ -380,17 +411,56 @@ ResultFlags Workspace::HandleResult(ResultFlags flags) {
 
 bool Workspace::InterceptMessage(MainWindow* window, uint32_t message, int x, int y,
                                  WParam wparam, ResultFlags* result) {
+    // The help pane lies over the parameters column: what falls inside it is
+    // the browser's, and so is a drag of its scroll bar that left it.
+    if (help_open_) {
+        const bool inside = help_->rect().contains(x, y);
+        const ResultFlags flags = help_->ItemMessage(window, message, x, y, wparam);
+        if (inside || flags != 0) {
+            *result = flags;
+            return true;
+        }
+    }
     return timeline_->Message(window, message, x, y, wparam, result);
 }
 
 int Workspace::ShowHelp(int topic_id) {
-    // Until the info browser shows topics, the root shows the topic's text.
-    CurrentDesktop().Message(ProductCaption(), StringById(topic_id), MessageKind::Information);
+    // Without a window there is no pane: the topic's text is shown instead.
+    if (!window_) {
+        CurrentDesktop().Message(ProductCaption(), StringById(topic_id), MessageKind::Information);
+        return static_cast<int>(root_->HandleResult(kResultHandled));
+    }
+    if (!OpenHelp(topic_id))
+        return 0;
     return static_cast<int>(root_->HandleResult(kResultHandled));
+}
+
+InfoBrowser& Workspace::help_browser() {
+    return *help_;
+}
+
+bool Workspace::OpenHelp(int topic) {
+    if (!help_->ShowTopic(topic))
+        return false;
+    OpenHelpPane();
+    return true;
+}
+
+void Workspace::OpenHelpPane() {
+    help_open_ = true;
+    // The controls under the pane are not the pointer's any more.
+    hover_control_ = 0;
+    pressed_control_ = 0;
+}
+
+void Workspace::CloseHelp() {
+    help_open_ = false;
 }
 
 ResultFlags Workspace::MenuCommand(MainWindow* owner, int command_id) {
     if (RunPlaybackCommand(*this, command_id))
+        return root_->HandleResult(kResultHandled);
+    if (command_id == kCmdHelpHome && OpenHelp(kStartPageTopic))
         return root_->HandleResult(kResultHandled);
     if (command_id == kIdsPreferences) {
         ShowPreferencesWindow(root_->engine(), [this](int id) { PictureChanged(id); });

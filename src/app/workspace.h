@@ -31,7 +31,11 @@
 
 namespace vellum {
 
+class HelpPane;
+class InfoBrowser;
 class PlaybackState;
+class RootMacroLinkRunner;
+class SessionPageFetcher;
 class Surface;
 class UndoHistory;
 struct ProjectSnapshot;
@@ -149,6 +153,17 @@ public:
     // Runs the task on the interface thread soon (nothing without a window
     // or once the workspace is gone); safe from any thread.
     void PostToInterface(std::function<void(Workspace&)> task);
+
+    // --- The info browser (app/help_pane.h) ---
+    // The program's one browser. While open it is a pane in place of the
+    // parameters column; its close box gives the column back.
+    InfoBrowser& help_browser();
+    bool help_open() const { return help_open_; }
+    // Shows a help topic in the pane, opening it; false for a topic the
+    // browser does not show (the pane then stays as it was).
+    bool OpenHelp(int topic);
+    void OpenHelpPane();
+    void CloseHelp();
 
     // --- Playing (app/playback.h) ---
     PlaybackState& playback() { return *playback_; }
@@ -286,6 +301,11 @@ private:
     std::atomic<int> make_done_{0};
     std::atomic<int> make_total_{0};
     std::unique_ptr<TimelineInput> timeline_;
+    std::unique_ptr<HelpPane> help_;
+    std::unique_ptr<RootMacroLinkRunner> help_macros_;
+    // Stopped first in the destructor: its thread posts to the window.
+    std::unique_ptr<SessionPageFetcher> help_fetcher_;
+    bool help_open_ = false;
     std::unique_ptr<PlaybackState> playback_;
     bool following_playback_ = false;
     // Tasks posted to the window hold this weakly: a task that runs after the

@@ -12,6 +12,7 @@
 #include <tuple>
 
 #include "app/workspace.h"
+#include "browser/info_browser.h"
 #include "platform/canvas.h"
 #include "platform/desktop.h"
 #include "platform/main_window.h"
@@ -106,6 +107,15 @@ std::string Workspace::ControlStatusText(int id) const {
 bool Workspace::ControlMessage(MainWindow* owner, uint32_t message, int x, int y, WParam wparam) {
     if (!window_)
         return false;
+    // The controls of the column the help pane covers are not there for the
+    // pointer; the pane has its messages (Workspace::InterceptMessage).
+    if (help_open_ && help_browser().rect().contains(x, y) && pressed_control_ == 0) {
+        if (hover_control_ != 0) {
+            hover_control_ = 0;
+            root_->Layout(window_->ClientRect());
+        }
+        return false;
+    }
     const int hit = ControlAt(x, y);
     auto repaint = [this] { root_->Layout(window_->ClientRect()); };
     auto enabled = [this](int id) {

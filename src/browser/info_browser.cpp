@@ -8,6 +8,7 @@
 #include <unistd.h>
 
 #include "platform/desktop.h"
+#include "platform/internet_session.h"
 #include "platform/paths.h"
 #include "platform/screen_metrics.h"
 #include "platform/text.h"
@@ -344,7 +345,7 @@ void InfoBrowser::StartFetch(const std::string& name) {
     static unsigned serial = 0;
     const std::string part =
         temp + "page-" + std::to_string(::getpid()) + "-" + std::to_string(++serial) + ".part";
-    const std::string url = site_ + "/vellum/member/" + name;
+    const std::string url = site_.empty() ? MemberUrl(name) : site_ + kSiteMemberPath + name;
     fetching_.insert(name);
     std::weak_ptr<InfoBrowser*> weak = alive_;
     fetcher_->Fetch(url, part, [weak, name, part](bool ok) {

@@ -48,9 +48,6 @@ inline constexpr std::size_t kMaxHistory = 32;
 inline constexpr int kMinTopic = 1;
 inline constexpr int kMaxTopic = 1023;
 
-// Where pages are fetched from: this address, "/vellum/member/", the name.
-inline constexpr char kDefaultSiteAddress[] = "https://vellum.invalid";
-
 struct HistoryEntry {
     int topic = 0;       // 0: a page given by name
     std::string name;    // the page name ("9/h0000104.txt" for topic 104)
@@ -94,6 +91,8 @@ public:
     void set_desktop(Desktop* desktop) { desktop_ = desktop; }
     void set_page_folders(PageFolders folders) { folders_ = std::move(folders); }
     const PageFolders& page_folders() const { return folders_; }
+    // Pages are fetched from the site address, "/vellum/member/", the name.
+    // Without one set here, the site macros are loaded from (SiteAddress()).
     void set_site_address(std::string address) { site_ = std::move(address); }
     // Called when the close box is clicked; the owner hides the pane.
     void set_close_handler(std::function<void()> handler) { on_close_ = std::move(handler); }
@@ -186,7 +185,7 @@ private:
     MacroLinkRunner* macro_runner_ = nullptr;
     Desktop* desktop_ = nullptr;
     PageFolders folders_;
-    std::string site_ = kDefaultSiteAddress;
+    std::string site_; // empty: SiteAddress()
     std::function<void()> on_close_;
     std::function<void()> on_repaint_;
 

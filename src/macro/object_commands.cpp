@@ -1,6 +1,7 @@
 #include "macro/object_commands.h"
 
 #include <charconv>
+#include <map>
 #include <optional>
 #include <vector>
 
@@ -70,6 +71,19 @@ Resolved InItem(const NameLookup& l, VarItem* item) {
     return l.objects.FindIn(item ? *item : *l.root, l.rest);
 }
 
+std::map<std::string, MacroObjectSource, std::less<>>& ObjectSources() {
+    static std::map<std::string, MacroObjectSource, std::less<>> sources;
+    return sources;
+}
+
+Resolved FromSource(const NameLookup& l, std::string_view name) {
+    const auto& sources = ObjectSources();
+    const auto source = sources.find(name);
+    if (source == sources.end() || !l.root)
+        return nullptr;
+    return source->second(*l.root);
+}
+
 TempoGrid* GridOf(VarItem& item) {
     auto* clip = dynamic_cast<Clip*>(&item);
     return clip ? &clip->tempo_grid() : nullptr;
@@ -88,6 +102,9 @@ constexpr ObjectNameRow kMacroObjectNames[] = {
      [](const NameLookup& l) { return InItem(l, l.root->current_video_effect()); }},
     {Scope::kRoot, Match::kPrefix, "ca.",
      [](const NameLookup& l) { return InItem(l, l.root->current_audio_effect()); }},
+    // The info browser.
+    {Scope::kRoot, Match::kExact, kMacroHelpObject,
+     [](const NameLookup& l) { return FromSource(l, kMacroHelpObject); }},
     // Every clip and effect.
     {Scope::kItem, Match::kExact, ".", [](const NameLookup& l) -> Resolved { return &l.item; }},
     {Scope::kItem, Match::kExact, "mt",
@@ -250,6 +267,14 @@ UIItem* TempoGridObject::FindObject(std::string_view name) {
 }
 
 // --- Names ---------------------------------------------------------------------
+
+void SetMacroObjectSource(std::string_view name, MacroObjectSource source) {
+    auto& sources = ObjectSources();
+    if (source)
+        sources.insert_or_assign(std::string(name), std::move(source));
+    else if (const auto found = sources.find(name); found != sources.end())
+        sources.erase(found);
+}
 
 UIItem* MacroObjects::Find(Clip& root, std::string_view name) {
     if (name.empty())

@@ -8,13 +8,16 @@
 // root itself while there is none) and rows that every clip and effect answers ("mt", the tempo grid's
 // fields, "prefs"); what no row takes goes to the item's own FindObject
 // (children by id, variables, the parameters panel). An object that joins
-// later (the info browser, the rectangle editors) adds its row there.
+// later (the info browser, the rectangle editors) adds its row there; one
+// that lives in a layer above this one gives its row the object through
+// SetMacroObjectSource.
 //
 // Objects that are not items of the tree (the preference store, a clip's
 // tempo grid) are answered by small stand-in controls that MacroObjects
 // keeps for the run.
 
 #include <array>
+#include <functional>
 #include <memory>
 #include <string>
 #include <string_view>
@@ -58,6 +61,15 @@ private:
     TempoGrid* grid_ = nullptr;
     std::array<UIControl, 4> fields_;
 };
+
+// The objects of layers above the macros (the program's info browser as
+// "help"): the row of that name asks the source for the root's object. A
+// name without a source (a run without a window) denotes no object.
+using MacroObjectSource = std::function<UIItem*(Clip& root)>;
+inline constexpr char kMacroHelpObject[] = "help";
+// Sets (or, with an empty source, removes) the source of a row's object;
+// interface thread, before macros run.
+void SetMacroObjectSource(std::string_view name, MacroObjectSource source);
 
 class MacroObjects {
 public:

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <string>
 
+#include "item/item.h"
 #include "platform/canvas.h"
 #include "view/theme.h"
 
@@ -13,9 +14,12 @@ void PaintWorkspace(Canvas& canvas, const WorkspaceLayout& layout, const ViewCon
     PaintToolRow(canvas, layout.tool_row, view);
     PaintClipDetail(canvas, layout.detail, view);
     PaintPreview(canvas, layout.preview, view);
-    PaintParameters(canvas, layout.params, view);
+    if (!view.help_pane)
+        PaintParameters(canvas, layout.params, view);
     PaintTimeline(canvas, layout.timeline, view);
     PaintStatusLine(canvas, layout.status, layout.progress, view);
+    if (view.help_pane)
+        view.help_pane->Paint(&canvas, PaintArgs{});
 }
 
 Rect PaintPanel(Canvas& canvas, const Rect& area, std::string_view title) {

@@ -19,6 +19,7 @@ class MediaEngine;
 class Surface;
 struct TimelineState;
 class TimelineThumbnails;
+class UIItem;
 
 struct ViewContext {
     explicit ViewContext(Clip& r) : root(r) {}
@@ -50,6 +51,9 @@ struct ViewContext {
     // Frames the last (or the running) playing showed and dropped.
     unsigned long long frames_shown = 0;
     unsigned long long frames_dropped = 0;
+    // The info browser while it is open: it paints itself (laid out over the
+    // parameters column) in place of the parameters, after every region.
+    UIItem* help_pane = nullptr;
 };
 
 void PaintWorkspace(Canvas& canvas, const WorkspaceLayout& layout, const ViewContext& view);

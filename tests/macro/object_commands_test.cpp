@@ -212,6 +212,40 @@ TEST_F(ObjectCommandTest, NamesNestThroughTheSelectedClip) {
     EXPECT_EQ(objects.Find(f_.root(), "cc."), nullptr);
 }
 
+// An object of a layer above (the program's info browser) joins as "help"
+// through its source; without one the name is no object and reaches no
+// child of the root.
+TEST(MacroObjectSource, TheHelpRowAsksItsSourceForTheRootsObject) {
+    MacroFixture f;
+    struct Recorder : UIControl {
+        std::string verbs;
+        bool MacroCommand(std::string_view verb, std::string* result) override {
+            verbs += std::string(verb) + ";";
+            result->clear();
+            return verb != "refuse";
+        }
+    } help;
+    Clip* asked = nullptr;
+    SetMacroObjectSource(kMacroHelpObject, [&](Clip& root) -> UIItem* {
+        asked = &root;
+        return &help;
+    });
+    MacroObjects objects;
+    EXPECT_EQ(objects.Find(f.root(), "help"), &help);
+    EXPECT_EQ(asked, &f.root());
+    EXPECT_EQ(objects.Find(f.root(), "HELP"), &help);
+    EXPECT_EQ(objects.Find(f.root(), "cc.help"), nullptr);
+    EXPECT_TRUE(f.RunText("<vls> ; help 387 ; help #12 ; ").ok);
+    EXPECT_EQ(help.verbs, "387;#12;");
+    EXPECT_FALSE(f.RunText("<vls> ; help refuse ; ").ok);
+
+    SetMacroObjectSource(kMacroHelpObject, {});
+    EXPECT_EQ(objects.Find(f.root(), "help"), nullptr);
+    const MacroOutcome gone = f.RunText("<vls> ; debug ; help 387 ; ");
+    EXPECT_FALSE(gone.ok);
+    EXPECT_NE(gone.log.find("Unable to find object \"help\""), std::string::npos) << gone.log;
+}
+
 TEST(PreferencesObject, ShowStatusMessagesIsReadAndSet) {
     Option* option = Preferences().layout().Find(kIdsShowStatusMessages);
     ASSERT_NE(option, nullptr);
