@@ -32,8 +32,10 @@ bool IsProjectFileCommand(int command) {
 } // namespace
 
 bool ProjectHasChanges(const Workspace& workspace) {
-    // The undo history knows whether the project left its saved state.
-    return workspace.project_changed();
+    // The undo history knows whether the project left its saved state; an
+    // edit that is no step of it (a variable set from a macro) still marks
+    // the root until it is applied.
+    return workspace.project_changed() || workspace.root().dirty();
 }
 
 void AdoptProjectFile(Clip& root, const std::string& path) {

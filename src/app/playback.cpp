@@ -426,10 +426,6 @@ bool RunPlaybackCommand(Workspace& workspace, int command_id) {
     case kCmdPlayStop:
         TogglePlayback(workspace);
         return true;
-    case kCmdStop:
-        // The make reads the same request.
-        workspace.stop_token().Request();
-        return true;
     case kCmdPlayClip:
         if (Clip* clip = workspace.root().current_clip())
             StartClipPlayback(workspace, *clip);

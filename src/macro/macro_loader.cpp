@@ -5,6 +5,8 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <filesystem>
+#include <system_error>
 
 #include "macro/macro_text.h"
 #include "platform/internet_session.h"
@@ -118,7 +120,18 @@ MacroFileText LoadNamedMacro(const std::string& folder, const std::string& confi
 }
 
 MacroFileText LoadMacroPath(const std::string& path) {
-    return TakeCacheOr(path, MacroCachePath(path), nullptr, {});
+    // A file named on the command line is the user's own: once edited it is
+    // newer than its cache copy, and the edit is what runs (the copy is then
+    // written again from it).
+    const std::string cache = MacroCachePath(path);
+    std::error_code local_error, cache_error;
+    const auto local_time = std::filesystem::last_write_time(path, local_error);
+    const auto cache_time = std::filesystem::last_write_time(cache, cache_error);
+    if (!local_error && !cache_error && local_time > cache_time) {
+        std::error_code ignored;
+        std::filesystem::remove(cache, ignored);
+    }
+    return TakeCacheOr(path, cache, nullptr, {});
 }
 
 } // namespace vellum

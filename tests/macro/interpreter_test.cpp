@@ -3,6 +3,7 @@
 
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <cmath>
 #include <filesystem>
 #include <string>
@@ -308,6 +309,25 @@ TEST(MacroNames, StayInTheirFolder) {
     EXPECT_EQ(MacroCachePath("/x/y.z/m"), "/x/y.z/m.vls");
 }
 
+// A macro file named by its path is the user's own: an edit made after its
+// cache copy runs, and the copy follows it; an unedited file keeps its copy.
+TEST(MacroPath, AnEditedFileRunsItsEditNotTheOldCopy) {
+    MacroFixture fixture;
+    fixture.Write("mine.vlm", "<vls> ; return 1");
+    const std::string path = (fixture.folder() / "mine.vlm").string();
+    EXPECT_EQ(LoadMacroPath(path).text, "<vls> ; return 1");
+    const auto cache = fixture.folder() / "mine.vls";
+    ASSERT_TRUE(std::filesystem::exists(cache));
+    EXPECT_TRUE(LoadMacroPath(path).from_cache);
+
+    fixture.Write("mine.vlm", "<vls> ; return 2");
+    std::filesystem::last_write_time(path, std::filesystem::last_write_time(cache) +
+                                               std::chrono::seconds(2));
+    const MacroFileText edited = LoadMacroPath(path);
+    EXPECT_EQ(edited.text, "<vls> ; return 2");
+    EXPECT_FALSE(edited.from_cache);
+    EXPECT_EQ(testing_support::ReadText(cache), "<vls> ; return 2");
+}
 
 // --- Loading from the site -------------------------------------------------------
 
