@@ -191,6 +191,9 @@ ResultFlags AppFrame::RunCommand(int command, intptr_t index) {
         return index < 0 ? 0 : OpenRecentProject(static_cast<size_t>(index));
     if (!workspace_)
         return 0;
+    // Saving a project that has no file yet asks where, as Save As does.
+    if (command == kCmdSaveProject && ProjectPath(workspace_->root()).empty())
+        command = kCmdSaveAs;
     const ResultFlags flags = workspace_->MenuCommand(main_window_, command);
     if (flags != 0 && IsProjectFileCommand(command))
         NoteRecentProject(ProjectPath(workspace_->root()));

@@ -152,7 +152,6 @@ bool MainMenuCommandEnabled(const Workspace* workspace, int command) {
         return running != 0;
     case kCmdMake:
         return !workspace->making();
-    case kCmdSaveProject:
     case kCmdRevertToSaved:
         return !ProjectPath(workspace->root()).empty();
     case kCmdDelete:

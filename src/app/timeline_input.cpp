@@ -26,6 +26,7 @@ namespace {
 
 // The caption of a clip drag's undo step.
 constexpr int kIdsCurrentClip = 384;
+constexpr int kIdsImportVideoClip = 1;
 
 constexpr int kIdsPlay = 183;
 constexpr int kIdsMakeAudioMaster = 219;
@@ -325,7 +326,11 @@ bool TimelineInput::Message(MainWindow* window, uint32_t message, int x, int y, 
         }
         return false;
     case kMsgDropFiles:
-        *result = root.HandleResult(Drop(window, wparam, hit));
+        // An import like the menu's: one undo step, and not beside a job.
+        if (RefusedWhileAJobRuns(kIdsImportVideoClip))
+            return true;
+        *result = root.HandleResult(RecordEdit(
+            workspace_, kIdsImportVideoClip, [&] { return Drop(window, wparam, hit); }));
         return true;
     default:
         return false;

@@ -10,13 +10,14 @@
 #include "app/playback.h"
 #include "app/project_commands.h"
 #include "app/status_band.h"
-#include "app/workspace_commands.h"
 #include "app/timeline_input.h"
+#include "app/workspace_commands.h"
 #include "compose/compositor.h"
 #include "macro/object_commands.h"
 #include "media/picture_loader.h"
 #include "media/still_output.h"
 #include "platform/desktop.h"
+#include "platform/internet_session.h"
 #include "platform/main_window.h"
 #include "platform/string_table.h"
 #include "platform/surface.h"
@@ -462,6 +463,17 @@ ResultFlags Workspace::MenuCommand(MainWindow* owner, int command_id) {
         return root_->HandleResult(kResultHandled);
     if (command_id == kCmdHelpHome && OpenHelp(kStartPageTopic))
         return root_->HandleResult(kResultHandled);
+    if (command_id == kCmdEditHelp) {
+        // The page the browser shows, or a page chosen for editing.
+        OpenHelpPane();
+        return root_->HandleResult(help_browser().EditPage() ? kResultHandled : 0);
+    }
+    if (command_id == kCmdUpdate) {
+        // The fetch has its own time limits; the answer is shown by the check.
+        MediaEngine* engine = root_->engine();
+        CheckVersion(engine ? engine->internet() : nullptr, CurrentDesktop());
+        return root_->HandleResult(kResultHandled);
+    }
     if (command_id == kIdsPreferences) {
         ShowPreferencesWindow(root_->engine(), [this](int id) { PictureChanged(id); });
         ApplyPreferencesToWorkspaceSettings();

@@ -210,7 +210,8 @@ TEST_F(ShellTest, EntriesFollowTheWorkspaceState) {
     Workspace& workspace = *Workspace::Of(root());
     EXPECT_FALSE(window().RefreshMenuCommand(139)); // Stop: nothing runs
     EXPECT_TRUE(window().RefreshMenuCommand(360));  // Make
-    EXPECT_FALSE(window().RefreshMenuCommand(kCmdSaveProject)); // no file yet
+    EXPECT_TRUE(window().RefreshMenuCommand(kCmdSaveProject));  // no file yet: asks where
+    EXPECT_FALSE(window().RefreshMenuCommand(kCmdRevertToSaved)); // nothing saved to go back to
     EXPECT_FALSE(window().RefreshMenuCommand(8));   // Delete: no clip
     workspace.SetRunBits(kRunMaking);
     EXPECT_TRUE(window().RefreshMenuCommand(139));

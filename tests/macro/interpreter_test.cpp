@@ -314,9 +314,9 @@ TEST(MacroNames, StayInTheirFolder) {
 TEST(MacroPath, AnEditedFileRunsItsEditNotTheOldCopy) {
     MacroFixture fixture;
     fixture.Write("mine.vlm", "<vls> ; return 1");
-    const std::string path = (fixture.folder() / "mine.vlm").string();
+    const std::string path = fixture.folder() / "mine.vlm";
     EXPECT_EQ(LoadMacroPath(path).text, "<vls> ; return 1");
-    const auto cache = fixture.folder() / "mine.vls";
+    const std::filesystem::path cache = fixture.folder() / "mine.vls";
     ASSERT_TRUE(std::filesystem::exists(cache));
     EXPECT_TRUE(LoadMacroPath(path).from_cache);
 

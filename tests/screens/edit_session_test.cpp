@@ -1,0 +1,264 @@
+// A user's session with the real window, driven by synthetic pointer and key
+// events only: a picture dropped on the time line, moved, trimmed, an effect
+// added, the effect undone and redone with the keys, the project saved,
+// opened again, and made into a file.
+
+#include <gtest/gtest.h>
+
+#include <QApplication>
+#include <QDialogButtonBox>
+#include <QDropEvent>
+#include <QImage>
+#include <QMimeData>
+#include <QMouseEvent>
+#include <QPushButton>
+#include <QTest>
+#include <QTimer>
+#include <QUrl>
+#include <QWidget>
+
+#include <chrono>
+#include <filesystem>
+#include <memory>
+#include <string>
+#include <thread>
+
+#include "app/app_frame.h"
+#include "app/media_engine.h"
+#include "app/startup.h"
+#include "app/timeline_input.h"
+#include "app/workspace.h"
+#include "make/make_job.h"
+#include "platform/main_window.h"
+#include "platform/paths.h"
+#include "platform/scripted_desktop.h"
+#include "project/clip.h"
+#include "project/project_file.h"
+#include "view/timeline_geometry.h"
+
+namespace vellum {
+namespace {
+
+namespace fs = std::filesystem;
+
+constexpr int kCmdAddVideoEffect = 366;
+constexpr int kOpacityEffect = 103;
+
+fs::path ProgramFolder() { return fs::path(VELLUM_PROGRAM).parent_path(); }
+
+void Settle(Workspace& workspace) {
+    const auto give_up = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+    while ((workspace.worker()->pending_command() != kWorkerNone || !workspace.worker()->idle()) &&
+           std::chrono::steady_clock::now() < give_up) {
+        QApplication::processEvents(QEventLoop::AllEvents, 5);
+        std::this_thread::sleep_for(std::chrono::milliseconds(2));
+    }
+    QApplication::processEvents();
+}
+
+class EditSession : public ::testing::Test {
+protected:
+    void SetUp() override {
+        folder_ = fs::temp_directory_path() / ("vellum-session-" + std::to_string(::getpid()));
+        fs::remove_all(folder_);
+        fs::create_directories(folder_);
+        // The real program folder: its skins and export plug-ins.
+        SetProgramFolderForTesting(ProgramFolder().string());
+        SetCurrentDesktop(&desktop_);
+        picture_ = (folder_ / "red.png").string();
+        QImage image(320, 240, QImage::Format_RGB32);
+        image.fill(QColor(200, 30, 30));
+        ASSERT_TRUE(image.save(QString::fromStdString(picture_)));
+    }
+    void TearDown() override {
+        program_.reset();
+        SetCurrentDesktop(nullptr);
+        SetProgramFolderForTesting("");
+        fs::remove_all(folder_);
+    }
+
+    Workspace& Open(const std::string& project) {
+        program_ = std::make_unique<Program>(project);
+        EXPECT_EQ(program_->Start(), 0);
+        QWidget* top = window().widget()->window();
+        top->resize(1280, 800);
+        top->show();
+        QApplication::processEvents();
+        Workspace& ws = workspace();
+        Settle(ws);
+        Paint();
+        return ws;
+    }
+    MainWindow& window() { return *program_->window(); }
+    Workspace& workspace() { return *Workspace::Of(*program_->frame()->root_clip()); }
+    Clip& root() { return workspace().root(); }
+    QWidget* client() { return window().client_widget(); }
+    void Paint() { root().Layout(window().ClientRect()); }
+    TimelineGeometry Geometry() { return workspace().timeline().Geometry(); }
+    Rect Strip(const Clip& clip) { return ClipStrip(Geometry(), clip, false, false).strip; }
+
+    void Mouse(QEvent::Type type, QPoint at, Qt::MouseButtons held) {
+        QMouseEvent event(type, QPointF(at), client()->mapToGlobal(QPointF(at)), Qt::LeftButton,
+                          held, Qt::NoModifier);
+        QApplication::sendEvent(client(), &event);
+        QApplication::processEvents();
+    }
+    // Press, two moves and a release, as a hand would drag.
+    void Drag(QPoint from, QPoint to) {
+        Mouse(QEvent::MouseButtonPress, from, Qt::LeftButton);
+        Mouse(QEvent::MouseMove, (from + to) / 2, Qt::LeftButton);
+        Mouse(QEvent::MouseMove, to, Qt::LeftButton);
+        Mouse(QEvent::MouseButtonRelease, to, Qt::NoButton);
+        Settle(workspace());
+        Paint();
+    }
+    void Keys(Qt::Key key, Qt::KeyboardModifiers modifiers) {
+        QWidget* top = window().widget()->window();
+        top->activateWindow();
+        ASSERT_TRUE(QTest::qWaitForWindowActive(top));
+        QTest::keyClick(client(), key, modifiers);
+        QApplication::processEvents();
+        Settle(workspace());
+        Paint();
+    }
+    int EffectCount(const Clip& clip) { return clip.video_effect_count(); }
+    // The picture let go over a lane at a time.
+    void Drop(int time, int track) {
+        const TimelineGeometry g = Geometry();
+        const Rect lane = g.LaneRect(track);
+        const QPoint at(g.TimeX(time), lane.top + lane.height() / 2);
+        QMimeData data;
+        data.setUrls({QUrl::fromLocalFile(QString::fromStdString(picture_))});
+        QDragEnterEvent enter(at, Qt::CopyAction, &data, Qt::NoButton, Qt::NoModifier);
+        QApplication::sendEvent(client(), &enter);
+        QDropEvent drop(QPointF(at), Qt::CopyAction, &data, Qt::NoButton, Qt::NoModifier);
+        QApplication::sendEvent(client(), &drop);
+        QApplication::processEvents();
+        Settle(workspace());
+        Paint();
+    }
+    // Pixels of the time line in milliseconds (drags land within one of them).
+    int Slack() {
+        const TimelineGeometry g = Geometry();
+        return g.XTime(g.lanes.left + 2) - g.XTime(g.lanes.left) + 1;
+    }
+
+    fs::path folder_;
+    std::string picture_;
+    ScriptedDesktop desktop_;
+    std::unique_ptr<Program> program_;
+};
+
+TEST_F(EditSession, DropMoveTrimEffectUndoSaveReopenAndMake) {
+    Open("");
+    ASSERT_EQ(root().clip_count(), 0);
+
+    // Two pictures dropped: one at the start of the first lane, one on the
+    // second lane at three seconds (the arrangement begins with its first
+    // clip, so the first one keeps the second where it was dropped).
+    Drop(0, 0);
+    Drop(3000, 1);
+    ASSERT_EQ(root().clip_count(), 2);
+    Clip* clip = root().clip(1);
+    EXPECT_NEAR(clip->GetStart(), 3000, Slack());
+    EXPECT_EQ(clip->header().track, 1);
+    EXPECT_TRUE(workspace().project_changed());
+
+    // Moved right by about two seconds, by its middle.
+    const int start = clip->GetStart();
+    const int length = clip->GetLength();
+    {
+        const Rect s = Strip(*clip);
+        ASSERT_FALSE(s.empty());
+        const QPoint from(s.left + s.width() / 2, s.top + s.height() / 2);
+        const TimelineGeometry g = Geometry();
+        Drag(from, from + QPoint(g.TimeX(2000) - g.TimeX(0), 0));
+    }
+    EXPECT_NEAR(clip->GetStart(), start + 2000, Slack());
+    EXPECT_EQ(clip->GetLength(), length);
+    EXPECT_EQ(root().current_clip(), clip);
+
+    // Its end trimmed back by a second through the right grip.
+    const int moved_start = clip->GetStart();
+    {
+        const ClipStripGeometry s = ClipStrip(Geometry(), *clip, false, false);
+        ASSERT_FALSE(s.right_grip.empty());
+        const QPoint from(s.right_grip.left + s.right_grip.width() / 2,
+                          s.right_grip.top + s.right_grip.height() / 2);
+        const TimelineGeometry g = Geometry();
+        Drag(from, from - QPoint(g.TimeX(1000) - g.TimeX(0), 0));
+    }
+    EXPECT_EQ(clip->GetStart(), moved_start);
+    EXPECT_NEAR(clip->GetLength(), length - 1000, Slack());
+    const int trimmed_length = clip->GetLength();
+
+    // An effect on the arrangement from the menu bar's Add Video Effect, then
+    // undone and redone with the keys.
+    desktop_.QueueMenuChoice(kOpacityEffect);
+    window().Send(kMsgCommand, kCmdAddVideoEffect, 0);
+    Settle(workspace());
+    ASSERT_EQ(EffectCount(root()), 1);
+    Keys(Qt::Key_Z, Qt::ControlModifier);
+    EXPECT_EQ(EffectCount(root()), 0);
+    Keys(Qt::Key_Z, Qt::ControlModifier | Qt::ShiftModifier);
+    EXPECT_EQ(EffectCount(root()), 1);
+    ASSERT_EQ(root().clip_count(), 2);
+
+    // Saved with Ctrl+S (a new project asks where), and the title says so.
+    const fs::path saved = folder_ / "session.vpr";
+    desktop_.QueueFile(saved.string());
+    Keys(Qt::Key_S, Qt::ControlModifier);
+    ASSERT_TRUE(fs::exists(saved));
+    EXPECT_FALSE(workspace().project_changed());
+    EXPECT_EQ(window().Caption().rfind("session.vpr - ", 0), 0u) << window().Caption();
+
+    // Opened again: the clip is where it was left, with the effect.
+    program_.reset();
+    Open(saved.string());
+    ASSERT_EQ(root().clip_count(), 2);
+    clip = root().clip(1);
+    EXPECT_EQ(clip->GetStart(), moved_start);
+    EXPECT_EQ(clip->GetLength(), trimmed_length);
+    EXPECT_EQ(EffectCount(root()), 1);
+
+    // Made with Ctrl+M through the first export plug-in into a file.
+    const fs::path made = folder_ / "session-made";
+    int media_plugin = 0;
+    const auto exports = program_->frame()->media_engine()->plugins().exports();
+    for (size_t i = 0; i < exports.size(); ++i)
+        if (exports[i].file_name == "mediaout.so")
+            media_plugin = static_cast<int>(i) + 1;
+    ASSERT_NE(media_plugin, 0) << "no media export plug-in beside the program";
+    desktop_.QueueMenuChoice(media_plugin);
+    desktop_.QueueFile(made.string());
+    // The plug-in's own options dialog is answered as a person would: a
+    // click on its Ok.
+    QTimer answer;
+    QObject::connect(&answer, &QTimer::timeout, [] {
+        QWidget* dialog = QApplication::activeModalWidget();
+        auto* buttons = dialog ? dialog->findChild<QDialogButtonBox*>() : nullptr;
+        if (QPushButton* ok = buttons ? buttons->button(QDialogButtonBox::Ok) : nullptr)
+            QTest::mouseClick(ok, Qt::LeftButton);
+    });
+    answer.start(100);
+    Keys(Qt::Key_M, Qt::ControlModifier);
+    const auto give_up = std::chrono::steady_clock::now() + std::chrono::seconds(120);
+    while (workspace().making() && std::chrono::steady_clock::now() < give_up)
+        QApplication::processEvents(QEventLoop::AllEvents, 20);
+    Settle(workspace());
+    const MakeResult result = workspace().last_make_result();
+    ASSERT_TRUE(result.made) << "the make made nothing: begun " << result.begun << " refused "
+                             << result.job_refused << " frames " << result.frames << " file "
+                             << result.output_file << "; status: " << workspace().status_text()
+                             << "; last question: "
+                             << (desktop_.questions().empty() ? std::string()
+                                                              : desktop_.questions().back().caption +
+                                                                    " / " +
+                                                                    desktop_.questions().back().text);
+    EXPECT_GT(result.frames_done, 0);
+    ASSERT_TRUE(fs::exists(result.output_file)) << result.output_file;
+    EXPECT_GT(fs::file_size(result.output_file), 0u);
+}
+
+} // namespace
+} // namespace vellum
