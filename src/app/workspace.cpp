@@ -11,6 +11,8 @@
 #include "app/status_band.h"
 #include "app/workspace_commands.h"
 #include "app/timeline_input.h"
+#include "app/workspace_editors.h"
+#include "macro/object_commands.h"
 #include "compose/compositor.h"
 #include "media/picture_loader.h"
 #include "media/still_output.h"
@@ -114,6 +116,8 @@ Workspace::Workspace(AppFrame* frame, MediaEngine* engine, MainWindow* window)
                                    [this](int id) { ShowConstructionStatus(id); });
     root_->set_host(this);
     timeline_ = std::make_unique<TimelineInput>(*this);
+    editors_ = std::make_unique<WorkspaceEditors>(*this);
+    SetRootObjectLookup(&FindEditorObject);
 
     ShowConstructionStatus(kIdsProductName);
     if (window_)
@@ -320,6 +324,7 @@ Rect Workspace::Layout(const Rect& area) {
         view.source_frame = shown_source_.get();
         view.detail_shows_audio = detail_shows_audio_;
         view.current_destination = destination;
+        view.parameters_panel = true;
         source_frame_screen_rect_ = SourceFrameScreenRect(
             ComputeDetailGeometry(layout_.detail).frame_area, shown_source_.get());
         output_frame_screen_rect_ = PreviewOutputRect(layout_.preview, view);
@@ -334,6 +339,9 @@ Rect Workspace::Layout(const Rect& area) {
             view.status_text = playing_line;
         }
         PaintWorkspace(canvas, layout_, view);
+        editors_->Place(source_frame_screen_rect_, output_frame_screen_rect_,
+                        ComputeParametersGeometry(layout_.params).list);
+        editors_->Paint(canvas);
     }
     window_->Present();
     return area;
@@ -370,6 +378,9 @@ void Workspace::RecomputeDerived() {
 }
 
 ResultFlags Workspace::HandleResult(ResultFlags flags) {
+    // An edit may have deleted what the editors were bound to.
+    if (editors_)
+        editors_->Sync();
     RecomputeDerived();
     if (flags & kResultChanged)
         WakeWorker();
@@ -382,7 +393,15 @@ ResultFlags Workspace::HandleResult(ResultFlags flags) {
 
 bool Workspace::InterceptMessage(MainWindow* window, uint32_t message, int x, int y,
                                  WParam wparam, ResultFlags* result) {
-    return timeline_->Message(window, message, x, y, wparam, result);
+    // An editor's drag keeps the pointer; else the time line, then the
+    // editors over their regions and the keyboard's keys.
+    if (!editors_)
+        return timeline_->Message(window, message, x, y, wparam, result);
+    if (editors_->captured())
+        return editors_->Message(window, message, x, y, wparam, result);
+    if (timeline_->Message(window, message, x, y, wparam, result))
+        return true;
+    return editors_->Message(window, message, x, y, wparam, result);
 }
 
 int Workspace::ShowHelp(int topic_id) {

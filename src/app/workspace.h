@@ -36,6 +36,7 @@ class Surface;
 class UndoHistory;
 struct ProjectSnapshot;
 class TimelineInput;
+class WorkspaceEditors;
 
 inline constexpr int kRootClipTimerId = 1;
 inline constexpr int kRootClipTimerMs = 500;
@@ -229,6 +230,9 @@ public:
 
     // The time line's pointer handling and what it keeps between paints.
     TimelineInput& timeline() { return *timeline_; }
+    // The current clip's rectangle editors, the parameters panel and the
+    // keyboard's compass mode (app/workspace_editors.h).
+    WorkspaceEditors& editors() { return *editors_; }
 
 private:
     void ShowConstructionStatus(int id);
@@ -286,6 +290,8 @@ private:
     std::atomic<int> make_done_{0};
     std::atomic<int> make_total_{0};
     std::unique_ptr<TimelineInput> timeline_;
+    // Declared after the root: gone before it.
+    std::unique_ptr<WorkspaceEditors> editors_;
     std::unique_ptr<PlaybackState> playback_;
     bool following_playback_ = false;
     // Tasks posted to the window hold this weakly: a task that runs after the

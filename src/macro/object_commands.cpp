@@ -70,6 +70,23 @@ Resolved InItem(const NameLookup& l, VarItem* item) {
     return l.objects.FindIn(item ? *item : *l.root, l.rest);
 }
 
+RootObjectLookup& TheRootObjectLookup() {
+    static RootObjectLookup lookup = nullptr;
+    return lookup;
+}
+
+// A rectangle editor by name; with a rest, the named part of it (a handle,
+// a button).
+Resolved Kept(const NameLookup& l, std::string_view name) {
+    RootObjectLookup lookup = TheRootObjectLookup();
+    UIControl* editor = lookup ? lookup(*l.root, name) : nullptr;
+    if (!editor)
+        return std::nullopt;
+    if (l.rest.empty())
+        return editor;
+    return editor->FindObject(l.rest);
+}
+
 TempoGrid* GridOf(VarItem& item) {
     auto* clip = dynamic_cast<Clip*>(&item);
     return clip ? &clip->tempo_grid() : nullptr;
@@ -88,6 +105,10 @@ constexpr ObjectNameRow kMacroObjectNames[] = {
      [](const NameLookup& l) { return InItem(l, l.root->current_video_effect()); }},
     {Scope::kRoot, Match::kPrefix, "ca.",
      [](const NameLookup& l) { return InItem(l, l.root->current_audio_effect()); }},
+    {Scope::kRoot, Match::kExact, "r1", [](const NameLookup& l) { return Kept(l, "r1"); }},
+    {Scope::kRoot, Match::kExact, "r2", [](const NameLookup& l) { return Kept(l, "r2"); }},
+    {Scope::kRoot, Match::kPrefix, "r1.", [](const NameLookup& l) { return Kept(l, "r1"); }},
+    {Scope::kRoot, Match::kPrefix, "r2.", [](const NameLookup& l) { return Kept(l, "r2"); }},
     // Every clip and effect.
     {Scope::kItem, Match::kExact, ".", [](const NameLookup& l) -> Resolved { return &l.item; }},
     {Scope::kItem, Match::kExact, "mt",
@@ -113,6 +134,12 @@ constexpr ObjectNameRow kMacroObjectNames[] = {
     {Scope::kItem, Match::kExact, "*.prefs",
      [](const NameLookup& l) -> Resolved { return &l.objects.preferences(); }},
 };
+
+} // namespace
+
+void SetRootObjectLookup(RootObjectLookup lookup) { TheRootObjectLookup() = lookup; }
+
+namespace {
 
 Resolved ApplyRows(Scope scope, MacroObjects& objects, Clip* root, VarItem& item,
                    std::string_view name) {
