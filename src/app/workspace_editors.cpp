@@ -4,6 +4,7 @@
 #include "platform/canvas.h"
 #include "platform/window_messages.h"
 #include "project/clip.h"
+#include "project/clip_model.h"
 #include "variables/registrations.h"
 #include "variables/var_item.h"
 
@@ -68,6 +69,12 @@ void WorkspaceEditors::Sync() {
         }
         bound_clip_ = clip;
     }
+    // A clip without a picture (sound only) has no rectangles to show.
+    shows_rects_ = clip && HasVideo(*clip);
+    if (!shows_rects_) {
+        source_.Layout(Rect{});
+        destination_.Layout(Rect{});
+    }
     VarItem* owner = clip;
     if (clip) {
         VarItem* effect = workspace_.detail_shows_audio() ? clip->current_audio_effect()
@@ -91,11 +98,10 @@ void WorkspaceEditors::Sync() {
 void WorkspaceEditors::Place(const Rect& source_frame, const Rect& output_frame,
                              const Rect& parameters) {
     Sync();
-    const bool bound = bound_clip_ != nullptr;
     source_.SetFrameRect(source_frame);
-    source_.Layout(bound ? source_frame : Rect{});
+    source_.Layout(shows_rects_ ? source_frame : Rect{});
     destination_.SetFrameRect(output_frame);
-    destination_.Layout(bound ? output_frame : Rect{});
+    destination_.Layout(shows_rects_ ? output_frame : Rect{});
     panel_.Layout(panel_.owner() ? parameters : Rect{});
 }
 
@@ -104,6 +110,8 @@ void WorkspaceEditors::Paint(Canvas& canvas) {
     PaintArgs args;
     if (panel_.owner())
         panel_.Paint(&canvas, args);
+    if (!shows_rects_)
+        return;
     if (source_.bound())
         source_.Paint(&canvas, args);
     if (destination_.bound())
@@ -112,6 +120,8 @@ void WorkspaceEditors::Paint(Canvas& canvas) {
 
 RectEditor* WorkspaceEditors::current_rect() {
     Sync();
+    if (!shows_rects_)
+        return nullptr;
     if (last_rect_ && last_rect_->bound())
         return last_rect_;
     return destination_.bound() ? &destination_ : nullptr;

@@ -72,6 +72,7 @@ private:
     // What the editors were bound to: compared, never followed.
     const void* bound_clip_ = nullptr;
     const void* bound_panel_owner_ = nullptr;
+    bool shows_rects_ = false;
 };
 
 // The macro names of the rectangle editors ("r1", "r2", "r1.nw", ...) from

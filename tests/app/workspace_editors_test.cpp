@@ -236,3 +236,70 @@ TEST_F(WorkspaceEditorsTest, MacrosReachTheRectanglesByName) {
 
 } // namespace
 } // namespace vellum
+
+#include <QGuiApplication>
+#include <QImage>
+#include <QPixmap>
+#include <QScreen>
+#include <QTest>
+
+#include "../platform/scratch_folder.h"
+#include "project/clip_model.h"
+
+namespace vellum {
+namespace {
+
+// A picture of the window with the demo's gradient clip current: its
+// rectangles over the clip detail and the preview, the panel in the
+// parameters column. Taken under xvfb-run with VELLUM_SHOT_DIR set (the
+// WindowShot test of tests/CMakeLists.txt).
+TEST(WindowShot, DemoWithAGradientClipAndItsEditors) {
+    const char* shot_dir = std::getenv("VELLUM_SHOT_DIR");
+    if (!shot_dir || QGuiApplication::platformName() == "offscreen")
+        GTEST_SKIP() << "pictures are taken under xvfb-run with VELLUM_SHOT_DIR set";
+    ASSERT_NE(EnsureTestApplication(), nullptr);
+    testing_support::ScratchFolder folder;
+    testing_support::ScopedEnv config("XDG_CONFIG_HOME", folder / "config");
+    testing_support::ScopedEnv data("XDG_DATA_HOME", folder / "data");
+    const std::string program_folder = fs::path(VELLUM_PROGRAM).parent_path().string();
+    SetProgramFolderForTesting(program_folder);
+    ScriptedDesktop desktop;
+    SetCurrentDesktop(&desktop);
+    {
+        Program program(program_folder + "/samps/demo.vpr");
+        ASSERT_EQ(program.Start(), 0);
+        QTest::qWait(1000);
+        Clip& root = *program.frame()->root_clip();
+        Workspace& workspace = *Workspace::Of(root);
+        // The sound clip the demo opens with has no rectangles to show.
+        Clip* current = root.current_clip();
+        if (current && !HasVideo(*current)) {
+            EXPECT_TRUE(workspace.editors().destination().rect().empty());
+            EXPECT_EQ(workspace.editors().current_rect(), nullptr);
+        }
+        Clip* gradient = nullptr;
+        for (int i = 0; i < root.clip_count() && !gradient; ++i)
+            if (root.clip(i)->generator())
+                gradient = root.clip(i);
+        ASSERT_NE(gradient, nullptr);
+        SelectClip(root, gradient, false);
+        root.HandleResult(kResultRedraw);
+        QTest::qWait(1500);
+        root.Layout(program.window()->ClientRect());
+        EXPECT_EQ(workspace.editors().destination().owner(), gradient);
+        EXPECT_FALSE(workspace.editors().destination().rect().empty());
+        EXPECT_FALSE(workspace.editors().source().rect().empty());
+        QTest::qWait(300);
+        const QImage shot = QGuiApplication::primaryScreen()->grabWindow(0).toImage();
+        fs::create_directories(shot_dir);
+        ASSERT_TRUE(shot.save(QString::fromStdString(
+            std::string(shot_dir) + "/editors-" + std::to_string(shot.width()) + "x" +
+            std::to_string(shot.height()) + ".png")));
+        program.Shutdown();
+    }
+    SetCurrentDesktop(nullptr);
+    SetProgramFolderForTesting("");
+}
+
+} // namespace
+} // namespace vellum
