@@ -2,6 +2,7 @@
 
 #include "app/workspace.h"
 #include "platform/canvas.h"
+#include "platform/desktop.h"
 #include "platform/window_messages.h"
 #include "project/clip.h"
 #include "project/clip_model.h"
@@ -36,6 +37,12 @@ bool Dragging(UIControl* editor) {
 
 } // namespace
 
+WorkspaceEditors::BoundShape WorkspaceEditors::ShapeOf(VarItem* item) {
+    if (!item)
+        return BoundShape{};
+    return BoundShape{item->GetID(), item->variables().count()};
+}
+
 WorkspaceEditors::WorkspaceEditors(Workspace& workspace) : workspace_(workspace) {
     // Status texts and help topics of the editors reach the root.
     for (UIControl* editor : {static_cast<UIControl*>(&source_),
@@ -57,7 +64,11 @@ void WorkspaceEditors::Sync() {
     // holds is not bound (nor followed).
     if (clip && root.IndexOfClip(clip) < 0)
         clip = nullptr;
-    if (clip != bound_clip_) {
+    // A new clip may take the place of a deleted one at the same address
+    // (a project opened, an undo): its kind and table tell them apart.
+    const BoundShape clip_shape = ShapeOf(clip);
+    if (clip != bound_clip_ || clip_shape != bound_clip_shape_) {
+        bound_clip_shape_ = clip_shape;
         if (captured_ == &source_ || captured_ == &destination_)
             captured_ = nullptr;
         if (clip) {
@@ -84,7 +95,9 @@ void WorkspaceEditors::Sync() {
     }
     // A clip whose pointer is unchanged may still have lost the effect the
     // panel showed: the panel follows the owner, not the clip.
-    if (owner != bound_panel_owner_) {
+    const BoundShape owner_shape = ShapeOf(owner);
+    if (owner != bound_panel_owner_ || owner_shape != bound_panel_shape_) {
+        bound_panel_shape_ = owner_shape;
         if (captured_ == &panel_)
             captured_ = nullptr;
         if (owner)
@@ -149,8 +162,15 @@ bool WorkspaceEditors::Message(MainWindow* window, uint32_t message, int x, int 
     if (!IsPointerMessage(message))
         return false;
     UIControl* target = captured_ ? captured_ : EditorAt(x, y);
-    if (!target)
+    if (!target) {
+        // Leaving an editor gives the pointer back its arrow.
+        if (hovered_ && message == kMsgMouseMove) {
+            CurrentDesktop().SetCursor(CursorShape::Arrow);
+            hovered_ = false;
+        }
         return false;
+    }
+    hovered_ = true;
     if (message == kMsgLButtonDown || message == kMsgRButtonDown) {
         if (target == &source_ || target == &destination_)
             last_rect_ = static_cast<RectEditor*>(target);

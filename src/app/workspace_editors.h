@@ -23,6 +23,7 @@ namespace vellum {
 
 class Canvas;
 class Clip;
+class VarItem;
 class Workspace;
 
 class WorkspaceEditors {
@@ -58,6 +59,14 @@ public:
     RectEditor* current_rect();
 
 private:
+    // What a live item is like, to tell it from another at the same address.
+    struct BoundShape {
+        int id = 0;
+        int variables = 0;
+        bool operator==(const BoundShape&) const = default;
+    };
+    static BoundShape ShapeOf(VarItem* item);
+
     bool Key(MainWindow* window, int key, int x, int y, ResultFlags* result);
     UIControl* EditorAt(int x, int y);
 
@@ -72,7 +81,10 @@ private:
     // What the editors were bound to: compared, never followed.
     const void* bound_clip_ = nullptr;
     const void* bound_panel_owner_ = nullptr;
+    BoundShape bound_clip_shape_;
+    BoundShape bound_panel_shape_;
     bool shows_rects_ = false;
+    bool hovered_ = false; // the pointer was over an editor at the last move
 };
 
 // The macro names of the rectangle editors ("r1", "r2", "r1.nw", ...) from

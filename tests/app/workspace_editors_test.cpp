@@ -12,6 +12,7 @@
 #include "../platform/qt_test_application.h"
 #include "app/app_frame.h"
 #include "app/startup.h"
+#include "app/workspace_commands.h"
 #include "app/workspace.h"
 #include "macro/object_commands.h"
 #include "platform/main_window.h"
@@ -218,6 +219,13 @@ TEST_F(WorkspaceEditorsTest, ACommandThatDeletesTheClipUnbindsTheEditorsAtOnce) 
     EXPECT_EQ(editors().destination().owner(), nullptr);
     EXPECT_EQ(editors().source().owner(), nullptr);
     EXPECT_EQ(editors().panel().owner(), nullptr);
+    // Undone, the clip comes back as a new object: the editors follow the
+    // current clip, whatever it is now.
+    workspace().MenuCommand(program_->window(), kCmdUndoStep);
+    ASSERT_EQ(root().clip_count(), 1);
+    Paint();
+    EXPECT_EQ(editors().destination().owner(), root().current_clip());
+    EXPECT_EQ(editors().panel().owner() != nullptr, root().current_clip() != nullptr);
 }
 
 TEST_F(WorkspaceEditorsTest, MacrosReachTheRectanglesByName) {
