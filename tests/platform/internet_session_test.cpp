@@ -4,6 +4,7 @@
 
 #include <chrono>
 #include <filesystem>
+#include <ostream>
 #include <string>
 
 #include "http_test_server.h"
@@ -148,6 +149,11 @@ struct VersionCase {
     std::string file; // empty: the server never answers
     VersionCheck outcome;
 };
+
+// Cases print by name, not as bytes.
+void PrintTo(const VersionCase& c, std::ostream* os) {
+    *os << c.name;
+}
 
 class VersionCheckTest : public ::testing::TestWithParam<VersionCase> {};
 
