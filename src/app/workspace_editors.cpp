@@ -161,6 +161,12 @@ bool WorkspaceEditors::Message(MainWindow* window, uint32_t message, int x, int 
         return Key(window, static_cast<int>(wparam), x, y, result);
     if (!IsPointerMessage(message))
         return false;
+    // While a make runs the window shows only its progress: the editors are
+    // not there to press (and an edit would wait for the whole make).
+    if (workspace_.making()) {
+        captured_ = nullptr;
+        return false;
+    }
     UIControl* target = captured_ ? captured_ : EditorAt(x, y);
     if (!target) {
         // Leaving an editor gives the pointer back its arrow.
@@ -203,7 +209,8 @@ bool WorkspaceEditors::Key(MainWindow* window, int key, int x, int y, ResultFlag
         }
         captured_ = nullptr;
     }
-    if (key == kVkF1) {
+    const bool making = workspace_.making();
+    if (key == kVkF1 && !making) {
         // Help on what is under the pointer, when it is an editor's.
         if (UIControl* editor = EditorAt(x, y)) {
             *result = workspace_.root().HandleResult(
@@ -212,7 +219,9 @@ bool WorkspaceEditors::Key(MainWindow* window, int key, int x, int y, ResultFlag
         }
         return false;
     }
-    const KeyOutcome out = HandleCompassKey(compass_, key, x, y, current_rect());
+    // During a make the keys choose directions but move nothing.
+    const KeyOutcome out =
+        HandleCompassKey(compass_, key, x, y, making ? nullptr : current_rect());
     if (out.stop_request) {
         // Only a job in progress is stopped: a request left standing would
         // end the next make at its first frame.

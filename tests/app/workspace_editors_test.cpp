@@ -185,6 +185,25 @@ TEST_F(WorkspaceEditorsTest, TheCompassKeysMoveTheChosenEdgeOfTheCurrentRectangl
     EXPECT_DOUBLE_EQ(Edge(kDestinationTop), moved);
 }
 
+TEST_F(WorkspaceEditorsTest, DuringAMakeEscStopsItAndNothingIsEdited) {
+    RectEditor& r2 = editors().destination();
+    const Point corner = Centre(r2.HandleRect(RectHandle::kSouthEast));
+    workspace().SetRunBits(kRunMaking);
+    Key(kVkNumpad8);
+    Key(kVkUp);
+    Post(kMsgLButtonDown, corner.x, corner.y, kMkLButton);
+    Post(kMsgMouseMove, corner.x - 60, corner.y - 40, kMkLButton);
+    Post(kMsgLButtonUp, corner.x - 60, corner.y - 40, 0);
+    EXPECT_DOUBLE_EQ(Edge(kDestinationTop), 0.0);
+    EXPECT_DOUBLE_EQ(Edge(kDestinationRight), 1.0);
+    EXPECT_FALSE(editors().captured());
+    Key(kVkEscape);
+    EXPECT_TRUE(workspace().stop_token().requested());
+    EXPECT_EQ(editors().compass().mode, 0);
+    workspace().ClearRunBits(kRunMaking);
+    workspace().stop_token().Clear();
+}
+
 TEST_F(WorkspaceEditorsTest, ADeletedClipLeavesNoEditorBoundToIt) {
     RectEditor& r2 = editors().destination();
     const Point corner = Centre(r2.HandleRect(RectHandle::kSouthEast));
