@@ -3,6 +3,7 @@
 #include "app/workspace.h"
 #include "platform/canvas.h"
 #include "platform/desktop.h"
+#include "platform/main_window.h"
 #include "platform/window_messages.h"
 #include "project/clip.h"
 #include "project/clip_model.h"
@@ -229,8 +230,13 @@ bool WorkspaceEditors::Key(MainWindow* window, int key, int x, int y, ResultFlag
             workspace_.stop_token().Request();
     }
     flags |= out.flags;
-    if (out.command)
+    if (out.command == kCmdCopyImageToClipboard) {
+        // The root's picture is the whole window as shown.
+        if (window)
+            CopySurfaceToClipboard(CurrentDesktop(), window->BackBuffer(), window->ClientRect());
+    } else if (out.command) {
         flags |= workspace_.MenuCommand(window, out.command);
+    }
     if (!out.handled && !flags)
         return false;
     Sync();

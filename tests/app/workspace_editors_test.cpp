@@ -8,6 +8,7 @@
 #include <memory>
 #include <string>
 #include <thread>
+#include <vector>
 
 #include "../platform/qt_test_application.h"
 #include "app/app_frame.h"
@@ -183,6 +184,14 @@ TEST_F(WorkspaceEditorsTest, TheCompassKeysMoveTheChosenEdgeOfTheCurrentRectangl
     EXPECT_FALSE(workspace().stop_token().requested());
     Key(kVkDown);
     EXPECT_DOUBLE_EQ(Edge(kDestinationTop), moved);
+}
+
+TEST_F(WorkspaceEditorsTest, PrintScreenCopiesTheWindowAsShown) {
+    Key(kVkSnapshot);
+    const std::vector<ClipboardPicture> copied = desktop_.clipboard();
+    ASSERT_EQ(copied.size(), 1u);
+    EXPECT_EQ(copied[0].width, program_->window()->ClientRect().width());
+    EXPECT_EQ(copied[0].height, program_->window()->ClientRect().height());
 }
 
 TEST_F(WorkspaceEditorsTest, DuringAMakeEscStopsItAndNothingIsEdited) {
