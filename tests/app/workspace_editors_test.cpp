@@ -18,6 +18,7 @@
 #include "macro/object_commands.h"
 #include "platform/main_window.h"
 #include "platform/paths.h"
+#include "platform/string_table.h"
 #include "platform/scripted_desktop.h"
 #include "platform/window_messages.h"
 #include "project/clip.h"
@@ -184,6 +185,27 @@ TEST_F(WorkspaceEditorsTest, TheCompassKeysMoveTheChosenEdgeOfTheCurrentRectangl
     EXPECT_FALSE(workspace().stop_token().requested());
     Key(kVkDown);
     EXPECT_DOUBLE_EQ(Edge(kDestinationTop), moved);
+}
+
+TEST_F(WorkspaceEditorsTest, TheRightButtonAndF1ReachTheRectangleUnderThePointer) {
+    RectEditor& r2 = editors().destination();
+    const Point inside = Centre(r2.rect());
+    // The options menu, and its choice applied to the clip.
+    desktop_.QueueMenuChoice(kCmdHalfSize);
+    Post(kMsgRButtonDown, inside.x, inside.y, kMkRButton);
+    Post(kMsgRButtonUp, inside.x, inside.y, 0);
+    EXPECT_EQ(desktop_.pending_answers(), 0u);
+    EXPECT_NEAR(Edge(kDestinationLeft), 0.25, 1e-9);
+    EXPECT_NEAR(Edge(kDestinationRight), 0.75, 1e-9);
+    // F1 names what is under the pointer (the window reads the pointer's
+    // place itself, so the root is given the key here).
+    Paint();
+    desktop_.ClearRecords();
+    const Point corner = Centre(r2.HandleRect(RectHandle::kNorthWest));
+    root().ItemMessage(program_->window(), kMsgKeyUp, corner.x, corner.y, kVkF1);
+    const std::vector<Question> asked = desktop_.questions();
+    ASSERT_EQ(asked.size(), 1u);
+    EXPECT_EQ(asked[0].text, StringById(kTopicRectCorners));
 }
 
 TEST_F(WorkspaceEditorsTest, PrintScreenCopiesTheWindowAsShown) {
