@@ -159,6 +159,8 @@ TEST_F(WorkspaceEditorsTest, APressOnAPanelRowMakesItCurrent) {
     Post(kMsgLButtonDown, r.left + 3, (r.top + r.bottom) / 2, kMkLButton);
     Post(kMsgLButtonUp, r.left + 3, (r.top + r.bottom) / 2, 0);
     EXPECT_EQ(panel.current_row(), row);
+    // The curve commands work on the row the user picked.
+    EXPECT_EQ(clip_->variables().current_variable_id(), panel.row_variable(row)->id());
     EXPECT_FALSE(editors().captured());
 }
 
