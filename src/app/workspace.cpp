@@ -12,6 +12,7 @@
 #include "app/status_band.h"
 #include "app/timeline_input.h"
 #include "app/workspace_commands.h"
+#include "app/workspace_editors.h"
 #include "compose/compositor.h"
 #include "macro/object_commands.h"
 #include "media/picture_loader.h"
@@ -142,6 +143,8 @@ Workspace::Workspace(AppFrame* frame, MediaEngine* engine, MainWindow* window)
         Workspace* workspace = Workspace::Of(root);
         return workspace ? &workspace->help_browser() : nullptr;
     });
+    editors_ = std::make_unique<WorkspaceEditors>(*this);
+    SetRootObjectLookup(&FindEditorObject);
 
     ShowConstructionStatus(kIdsProductName);
     if (window_)
@@ -347,6 +350,7 @@ Rect Workspace::Layout(const Rect& area) {
         view.source_frame = shown_source_.get();
         view.detail_shows_audio = detail_shows_audio_;
         view.current_destination = destination;
+        view.parameters_panel = true;
         source_frame_screen_rect_ = SourceFrameScreenRect(
             ComputeDetailGeometry(layout_.detail).frame_area, shown_source_.get());
         output_frame_screen_rect_ = PreviewOutputRect(layout_.preview, view);
@@ -364,6 +368,10 @@ Rect Workspace::Layout(const Rect& area) {
             view.status_text = playing_line;
         }
         PaintWorkspace(canvas, layout_, view);
+        // The help pane, while open, has the column the panel would take.
+        editors_->Place(source_frame_screen_rect_, output_frame_screen_rect_,
+                        help_open_ ? Rect{} : ComputeParametersGeometry(layout_.params).list);
+        editors_->Paint(canvas);
     }
     window_->Present();
     return area;
@@ -400,6 +408,9 @@ void Workspace::RecomputeDerived() {
 }
 
 ResultFlags Workspace::HandleResult(ResultFlags flags) {
+    // An edit may have deleted what the editors were bound to.
+    if (editors_)
+        editors_->Sync();
     RecomputeDerived();
     if (flags & kResultChanged)
         WakeWorker();
@@ -414,7 +425,7 @@ bool Workspace::InterceptMessage(MainWindow* window, uint32_t message, int x, in
                                  WParam wparam, ResultFlags* result) {
     // The help pane lies over the parameters column: what falls inside it is
     // the browser's, and so is a drag of its scroll bar that left it.
-    if (help_open_) {
+    if (help_open_ && !(editors_ && editors_->captured())) {
         const bool inside = help_->rect().contains(x, y);
         const ResultFlags flags = help_->ItemMessage(window, message, x, y, wparam);
         if (inside || flags != 0) {
@@ -422,7 +433,15 @@ bool Workspace::InterceptMessage(MainWindow* window, uint32_t message, int x, in
             return true;
         }
     }
-    return timeline_->Message(window, message, x, y, wparam, result);
+    // An editor's drag keeps the pointer; else the time line, then the
+    // editors over their regions and the keyboard's keys.
+    if (!editors_)
+        return timeline_->Message(window, message, x, y, wparam, result);
+    if (editors_->captured())
+        return editors_->Message(window, message, x, y, wparam, result);
+    if (timeline_->Message(window, message, x, y, wparam, result))
+        return true;
+    return editors_->Message(window, message, x, y, wparam, result);
 }
 
 int Workspace::ShowHelp(int topic_id) {

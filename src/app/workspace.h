@@ -40,6 +40,7 @@ class Surface;
 class UndoHistory;
 struct ProjectSnapshot;
 class TimelineInput;
+class WorkspaceEditors;
 
 inline constexpr int kRootClipTimerId = 1;
 inline constexpr int kRootClipTimerMs = 500;
@@ -244,6 +245,9 @@ public:
 
     // The time line's pointer handling and what it keeps between paints.
     TimelineInput& timeline() { return *timeline_; }
+    // The current clip's rectangle editors, the parameters panel and the
+    // keyboard's compass mode (app/workspace_editors.h).
+    WorkspaceEditors& editors() { return *editors_; }
 
 private:
     void ShowConstructionStatus(int id);
@@ -306,6 +310,8 @@ private:
     // Stopped first in the destructor: its thread posts to the window.
     std::unique_ptr<SessionPageFetcher> help_fetcher_;
     bool help_open_ = false;
+    // Declared after the root: gone before it.
+    std::unique_ptr<WorkspaceEditors> editors_;
     std::unique_ptr<PlaybackState> playback_;
     bool following_playback_ = false;
     // Tasks posted to the window hold this weakly: a task that runs after the

@@ -82,6 +82,21 @@ Resolved FromSource(const NameLookup& l, std::string_view name) {
     if (source == sources.end() || !l.root)
         return nullptr;
     return source->second(*l.root);
+RootObjectLookup& TheRootObjectLookup() {
+    static RootObjectLookup lookup = nullptr;
+    return lookup;
+}
+
+// A rectangle editor by name; with a rest, the named part of it (a handle,
+// a button).
+Resolved Kept(const NameLookup& l, std::string_view name) {
+    RootObjectLookup lookup = TheRootObjectLookup();
+    UIControl* editor = lookup ? lookup(*l.root, name) : nullptr;
+    if (!editor)
+        return std::nullopt;
+    if (l.rest.empty())
+        return editor;
+    return editor->FindObject(l.rest);
 }
 
 TempoGrid* GridOf(VarItem& item) {
@@ -105,6 +120,10 @@ constexpr ObjectNameRow kMacroObjectNames[] = {
     // The info browser.
     {Scope::kRoot, Match::kExact, kMacroHelpObject,
      [](const NameLookup& l) { return FromSource(l, kMacroHelpObject); }},
+    {Scope::kRoot, Match::kExact, "r1", [](const NameLookup& l) { return Kept(l, "r1"); }},
+    {Scope::kRoot, Match::kExact, "r2", [](const NameLookup& l) { return Kept(l, "r2"); }},
+    {Scope::kRoot, Match::kPrefix, "r1.", [](const NameLookup& l) { return Kept(l, "r1"); }},
+    {Scope::kRoot, Match::kPrefix, "r2.", [](const NameLookup& l) { return Kept(l, "r2"); }},
     // Every clip and effect.
     {Scope::kItem, Match::kExact, ".", [](const NameLookup& l) -> Resolved { return &l.item; }},
     {Scope::kItem, Match::kExact, "mt",
@@ -130,6 +149,12 @@ constexpr ObjectNameRow kMacroObjectNames[] = {
     {Scope::kItem, Match::kExact, "*.prefs",
      [](const NameLookup& l) -> Resolved { return &l.objects.preferences(); }},
 };
+
+} // namespace
+
+void SetRootObjectLookup(RootObjectLookup lookup) { TheRootObjectLookup() = lookup; }
+
+namespace {
 
 Resolved ApplyRows(Scope scope, MacroObjects& objects, Clip* root, VarItem& item,
                    std::string_view name) {

@@ -86,6 +86,12 @@ private:
     TempoGridObject tempo_grid_;
 };
 
+// Objects a higher layer keeps beside the root (the rectangle editors "r1"
+// and "r2"): the table's rows for them ask this lookup, which that layer
+// installs. None answers none.
+using RootObjectLookup = UIControl* (*)(Clip& root, std::string_view name);
+void SetRootObjectLookup(RootObjectLookup lookup);
+
 // A statement that is neither a keyword statement nor a function: "!" and a
 // built-in command, or an object name and a verb. Logs through the context.
 bool RunObjectCommand(MacroContext& context, const std::string_view* tokens, std::size_t count,

@@ -62,7 +62,7 @@ void PaintParameters(Canvas& canvas, const Rect& area, const ViewContext& view) 
     if (!g.heading.empty())
         canvas.DrawText(owner ? title : StringById(784), g.heading, 0x8024, theme::TitleFont(),
                         TextStyle{owner ? theme::kText : theme::kDimText});
-    if (!owner || g.list.empty())
+    if (!owner || g.list.empty() || view.parameters_panel)
         return;
 
     const VariableTable& table = owner->variables();

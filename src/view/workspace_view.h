@@ -46,6 +46,9 @@ struct ViewContext {
     // Where the current clip was drawn in the last composite (output picture
     // pixels); empty when it was not drawn.
     Rect current_destination;
+    // The parameters panel paints the column's list itself (only the frame
+    // and heading are painted here then).
+    bool parameters_panel = false;
     const TimelineState* timeline = nullptr;        // lane scroll; none: the top
     const TimelineThumbnails* thumbnails = nullptr; // the clips' small pictures; none: placeholders
     // Frames the last (or the running) playing showed and dropped.

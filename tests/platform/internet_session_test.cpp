@@ -150,6 +150,7 @@ struct VersionCase {
     VersionCheck outcome;
 };
 
+// Cases print by name, not as bytes.
 void PrintTo(const VersionCase& c, std::ostream* os) {
     *os << c.name;
 }
