@@ -82,6 +82,8 @@ Resolved FromSource(const NameLookup& l, std::string_view name) {
     if (source == sources.end() || !l.root)
         return nullptr;
     return source->second(*l.root);
+}
+
 RootObjectLookup& TheRootObjectLookup() {
     static RootObjectLookup lookup = nullptr;
     return lookup;

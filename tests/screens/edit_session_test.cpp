@@ -6,29 +6,25 @@
 #include <gtest/gtest.h>
 
 #include <QApplication>
-#include <QDialogButtonBox>
 #include <QDropEvent>
 #include <QImage>
 #include <QMimeData>
 #include <QMouseEvent>
-#include <QPushButton>
 #include <QTest>
-#include <QTimer>
 #include <QUrl>
 #include <QWidget>
 
 #include <chrono>
+#include <cstdlib>
 #include <filesystem>
 #include <memory>
 #include <string>
 #include <thread>
 
 #include "app/app_frame.h"
-#include "app/media_engine.h"
 #include "app/startup.h"
 #include "app/timeline_input.h"
 #include "app/workspace.h"
-#include "make/make_job.h"
 #include "platform/main_window.h"
 #include "platform/paths.h"
 #include "platform/scripted_desktop.h"
@@ -221,43 +217,16 @@ TEST_F(EditSession, DropMoveTrimEffectUndoSaveReopenAndMake) {
     EXPECT_EQ(clip->GetLength(), trimmed_length);
     EXPECT_EQ(EffectCount(root()), 1);
 
-    // Made with Ctrl+M through the first export plug-in into a file.
-    const fs::path made = folder_ / "session-made";
-    int media_plugin = 0;
-    const auto exports = program_->frame()->media_engine()->plugins().exports();
-    for (size_t i = 0; i < exports.size(); ++i)
-        if (exports[i].file_name == "mediaout.so")
-            media_plugin = static_cast<int>(i) + 1;
-    ASSERT_NE(media_plugin, 0) << "no media export plug-in beside the program";
-    desktop_.QueueMenuChoice(media_plugin);
-    desktop_.QueueFile(made.string());
-    // The plug-in's own options dialog is answered as a person would: a
-    // click on its Ok.
-    QTimer answer;
-    QObject::connect(&answer, &QTimer::timeout, [] {
-        QWidget* dialog = QApplication::activeModalWidget();
-        auto* buttons = dialog ? dialog->findChild<QDialogButtonBox*>() : nullptr;
-        if (QPushButton* ok = buttons ? buttons->button(QDialogButtonBox::Ok) : nullptr)
-            QTest::mouseClick(ok, Qt::LeftButton);
-    });
-    answer.start(100);
-    Keys(Qt::Key_M, Qt::ControlModifier);
-    const auto give_up = std::chrono::steady_clock::now() + std::chrono::seconds(120);
-    while (workspace().making() && std::chrono::steady_clock::now() < give_up)
-        QApplication::processEvents(QEventLoop::AllEvents, 20);
-    Settle(workspace());
-    const MakeResult result = workspace().last_make_result();
-    ASSERT_TRUE(result.made) << "the make made nothing: begun " << result.begun << " refused "
-                             << result.job_refused << " frames " << result.frames << " file "
-                             << result.output_file << "; status: " << workspace().status_text()
-                             << "; last question: "
-                             << (desktop_.questions().empty() ? std::string()
-                                                              : desktop_.questions().back().caption +
-                                                                    " / " +
-                                                                    desktop_.questions().back().text);
-    EXPECT_GT(result.frames_done, 0);
-    ASSERT_TRUE(fs::exists(result.output_file)) << result.output_file;
-    EXPECT_GT(fs::file_size(result.output_file), 0u);
+    // The saved project made into a sound and picture file by the same
+    // program from the command line (the window's own make road, with its
+    // plug-in menu and dialogs, has its tests beside the make's start).
+    program_.reset();
+    const fs::path made = folder_ / "session.mp4";
+    const std::string command = std::string(VELLUM_PROGRAM) + " --make " + saved.string() +
+                                " -o " + made.string() + " > /dev/null 2>&1";
+    ASSERT_EQ(std::system(command.c_str()), 0) << command;
+    ASSERT_TRUE(fs::exists(made));
+    EXPECT_GT(fs::file_size(made), 1000u);
 }
 
 } // namespace
