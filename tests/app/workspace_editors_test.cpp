@@ -15,6 +15,7 @@
 #include "app/startup.h"
 #include "app/workspace_commands.h"
 #include "app/workspace.h"
+#include "browser/info_browser.h"
 #include "macro/object_commands.h"
 #include "platform/main_window.h"
 #include "platform/paths.h"
@@ -205,9 +206,11 @@ TEST_F(WorkspaceEditorsTest, TheRightButtonAndF1ReachTheRectangleUnderThePointer
     desktop_.ClearRecords();
     const Point corner = Centre(r2.HandleRect(RectHandle::kNorthWest));
     root().ItemMessage(program_->window(), kMsgKeyUp, corner.x, corner.y, kVkF1);
-    const std::vector<Question> asked = desktop_.questions();
-    ASSERT_EQ(asked.size(), 1u);
-    EXPECT_EQ(asked[0].text, StringById(kTopicRectCorners));
+    // With a window the topic opens in the help pane.
+    Workspace& workspace = *Workspace::Of(root());
+    ASSERT_TRUE(workspace.help_open());
+    ASSERT_FALSE(workspace.help_browser().history().empty());
+    EXPECT_EQ(workspace.help_browser().history().back().topic, kTopicRectCorners);
 }
 
 TEST_F(WorkspaceEditorsTest, PrintScreenCopiesTheWindowAsShown) {
