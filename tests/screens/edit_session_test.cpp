@@ -1,30 +1,34 @@
 // A user's session with the real window, driven by synthetic pointer and key
 // events only: a picture dropped on the time line, moved, trimmed, an effect
-// added, the effect undone and redone with the keys, the project saved,
-// opened again, and made into a file.
+// added, the effect undone and redone with the keys, the project saved, made
+// into a file from the Make menu, and opened again.
 
 #include <gtest/gtest.h>
 
 #include <QApplication>
+#include <QDialogButtonBox>
 #include <QDropEvent>
 #include <QImage>
 #include <QMimeData>
 #include <QMouseEvent>
+#include <QPushButton>
 #include <QTest>
+#include <QTimer>
 #include <QUrl>
 #include <QWidget>
 
 #include <chrono>
-#include <cstdlib>
 #include <filesystem>
 #include <memory>
 #include <string>
 #include <thread>
 
 #include "app/app_frame.h"
+#include "app/media_engine.h"
 #include "app/startup.h"
 #include "app/timeline_input.h"
 #include "app/workspace.h"
+#include "make/make_job.h"
 #include "platform/main_window.h"
 #include "platform/paths.h"
 #include "platform/scripted_desktop.h"
@@ -39,6 +43,7 @@ namespace fs = std::filesystem;
 
 constexpr int kCmdAddVideoEffect = 366;
 constexpr int kOpacityEffect = 103;
+constexpr int kCmdMake = 360;
 
 fs::path ProgramFolder() { return fs::path(VELLUM_PROGRAM).parent_path(); }
 
@@ -208,6 +213,37 @@ TEST_F(EditSession, DropMoveTrimEffectUndoSaveReopenAndMake) {
     EXPECT_FALSE(workspace().project_changed());
     EXPECT_EQ(window().Caption().rfind("session.vpr - ", 0), 0u) << window().Caption();
 
+    // Made from the Make menu through the media plug-in: its menu and file
+    // dialog answered by the desktop, its own options dialog by a click on
+    // its Ok, as a person would.
+    int media_plugin = 0;
+    const auto exports = program_->frame()->media_engine()->plugins().exports();
+    for (size_t i = 0; i < exports.size(); ++i)
+        if (exports[i].file_name == "mediaout.so")
+            media_plugin = static_cast<int>(i) + 1;
+    ASSERT_NE(media_plugin, 0) << "no media export plug-in beside the program";
+    desktop_.QueueMenuChoice(media_plugin);
+    desktop_.QueueFile((folder_ / "session-made").string());
+    QTimer answer;
+    QObject::connect(&answer, &QTimer::timeout, [] {
+        QWidget* dialog = QApplication::activeModalWidget();
+        auto* buttons = dialog ? dialog->findChild<QDialogButtonBox*>() : nullptr;
+        if (QPushButton* ok = buttons ? buttons->button(QDialogButtonBox::Ok) : nullptr)
+            QTest::mouseClick(ok, Qt::LeftButton);
+    });
+    answer.start(50);
+    ASSERT_TRUE(window().TriggerMenuCommand(kCmdMake));
+    answer.stop();
+    const auto give_up = std::chrono::steady_clock::now() + std::chrono::seconds(120);
+    while (workspace().making() && std::chrono::steady_clock::now() < give_up)
+        QApplication::processEvents(QEventLoop::AllEvents, 20);
+    Settle(workspace());
+    const MakeResult result = workspace().last_make_result();
+    ASSERT_TRUE(result.made) << "the make made nothing";
+    EXPECT_GT(result.frames_done, 0);
+    ASSERT_TRUE(fs::exists(result.output_file)) << result.output_file;
+    EXPECT_GT(fs::file_size(result.output_file), 1000u);
+
     // Opened again: the clip is where it was left, with the effect.
     program_.reset();
     Open(saved.string());
@@ -217,16 +253,6 @@ TEST_F(EditSession, DropMoveTrimEffectUndoSaveReopenAndMake) {
     EXPECT_EQ(clip->GetLength(), trimmed_length);
     EXPECT_EQ(EffectCount(root()), 1);
 
-    // The saved project made into a sound and picture file by the same
-    // program from the command line (the window's own make road, with its
-    // plug-in menu and dialogs, has its tests beside the make's start).
-    program_.reset();
-    const fs::path made = folder_ / "session.mp4";
-    const std::string command = std::string(VELLUM_PROGRAM) + " --make " + saved.string() +
-                                " -o " + made.string() + " > /dev/null 2>&1";
-    ASSERT_EQ(std::system(command.c_str()), 0) << command;
-    ASSERT_TRUE(fs::exists(made));
-    EXPECT_GT(fs::file_size(made), 1000u);
 }
 
 } // namespace
