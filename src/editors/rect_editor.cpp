@@ -67,20 +67,6 @@ double SnapToFrameEdge(double v) {
     return v;
 }
 
-std::optional<int> ParseControlId(std::string_view name) {
-    if (!name.empty() && name.front() == '#')
-        name.remove_prefix(1);
-    if (name.empty() || name.size() > 9)
-        return std::nullopt;
-    int n = 0;
-    for (char c : name) {
-        if (c < '0' || c > '9')
-            return std::nullopt;
-        n = n * 10 + (c - '0');
-    }
-    return n;
-}
-
 constexpr int kButtonIds[3] = {kCmdPreviousKeyFrameRect, kCmdNextKeyFrameRect, kCmdRectOptions};
 
 constexpr RectHandle kHandles[kRectHandleCount] = {
@@ -1030,7 +1016,7 @@ UIItem* RectEditor::FindObject(std::string_view name) {
     const RectHandle handle = HandleByName(name);
     if (handle != RectHandle::kNone)
         return handle_control(handle);
-    if (const std::optional<int> id = ParseControlId(name))
+    if (const std::optional<int> id = ParseNameId(name))
         return button(*id);
     return nullptr;
 }
@@ -1054,7 +1040,7 @@ bool RectEditor::MacroCommand(std::string_view verb, std::string* result) {
         return r && Place(*r) != 0;
     }
     if (words.size() == 2 && EqualsNoCase(words[0], "Command")) {
-        const std::optional<int> id = ParseControlId(words[1]);
+        const std::optional<int> id = ParseNameId(words[1]);
         if (!id || *id == kCmdRectOptions)
             return false;
         ResultFlags flags = 0;

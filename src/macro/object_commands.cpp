@@ -24,21 +24,6 @@ std::string Str(std::string_view s) {
     return std::string(s);
 }
 
-// A decimal id as names carry it: digits, optionally after one "#".
-std::optional<int> NameId(std::string_view name) {
-    if (!name.empty() && name.front() == '#')
-        name.remove_prefix(1);
-    if (name.empty() || name.size() > 9)
-        return std::nullopt;
-    int n = 0;
-    for (char c : name) {
-        if (c < '0' || c > '9')
-            return std::nullopt;
-        n = n * 10 + (c - '0');
-    }
-    return n;
-}
-
 // --- The table of names --------------------------------------------------------
 
 // What a row gives: nothing when it does not apply (the name goes on to the
@@ -284,7 +269,7 @@ TempoGridObject::TempoGridObject() {
 }
 
 UIItem* TempoGridObject::FindObject(std::string_view name) {
-    const std::optional<int> id = NameId(name);
+    const std::optional<int> id = ParseNameId(name);
     if (!id)
         return nullptr;
     for (UIControl& field : fields_)

@@ -20,8 +20,18 @@ std::string FormatSeconds(std::int64_t ms) {
     return buffer;
 }
 
-// A decimal id as names carry them: digits, optionally after one "#".
-std::optional<int> ParseId(std::string_view name) {
+
+int ClampToInt(double v) {
+    if (v >= static_cast<double>(std::numeric_limits<int>::max()))
+        return std::numeric_limits<int>::max();
+    if (v <= static_cast<double>(std::numeric_limits<int>::min()))
+        return std::numeric_limits<int>::min();
+    return static_cast<int>(v);
+}
+
+} // namespace
+
+std::optional<int> ParseNameId(std::string_view name) {
     if (!name.empty() && name.front() == '#')
         name.remove_prefix(1);
     if (name.empty() || name.size() > 9)
@@ -34,16 +44,6 @@ std::optional<int> ParseId(std::string_view name) {
     }
     return n;
 }
-
-int ClampToInt(double v) {
-    if (v >= static_cast<double>(std::numeric_limits<int>::max()))
-        return std::numeric_limits<int>::max();
-    if (v <= static_cast<double>(std::numeric_limits<int>::min()))
-        return std::numeric_limits<int>::min();
-    return static_cast<int>(v);
-}
-
-} // namespace
 
 VarItem::VarItem() : variables_(this) {
     AddChild(&variables_);
@@ -129,7 +129,7 @@ UIItem* VarItem::FindObject(std::string_view name) {
         return nullptr;
     if (name == ".")
         return this;
-    const std::optional<int> number = ParseId(name);
+    const std::optional<int> number = ParseNameId(name);
     if (number && *number != 0) {
         for (int i = 0; i < child_count_; ++i) {
             auto* control = dynamic_cast<UIControl*>(children_[i]);

@@ -8,6 +8,7 @@
 //
 // Operations 29..43 continue the control operations of item.h in this order.
 
+#include <optional>
 #include <array>
 #include <cstdint>
 #include <string>
@@ -41,6 +42,10 @@ struct PanelState {
         return pending ? kResultChanged : 0;
     }
 };
+
+// A decimal id as names carry them: digits, optionally after one "#";
+// none for anything else or more than nine digits.
+std::optional<int> ParseNameId(std::string_view name);
 
 class VarItem : public UIControl {
 public:
