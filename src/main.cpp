@@ -75,39 +75,18 @@ void QuietQtMessages(QtMsgType type, const QMessageLogContext&, const QString& m
         std::fprintf(stderr, "vellum: %s\n", qPrintable(message));
 }
 
-// Without a window: Qt's offscreen platform (unless another is chosen) for
-// the fonts that text clips are drawn with.
-int RunHeadlessFrame(int argc, char** argv) {
+// The command-line jobs run without a window: Qt's offscreen platform
+// (unless another is chosen) gives the fonts text clips are drawn with; the
+// plug-ins show no dialogs and a macro's questions go to the scripted
+// desktop, which answers with the defaults.
+int RunHeadless(int argc, char** argv, int (*command)(const std::vector<std::string>&)) {
     const std::vector<std::string> arguments(argv + 2, argv + argc);
     if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
         qputenv("QT_QPA_PLATFORM", "offscreen");
     qInstallMessageHandler(QuietQtMessages);
     int qt_argc = 1;
     QGuiApplication app(qt_argc, argv);
-    return vellum::RunFrameCommand(arguments);
-}
-
-// The make needs no window either; the plug-ins show no dialogs without one.
-int RunHeadlessMake(int argc, char** argv) {
-    const std::vector<std::string> arguments(argv + 2, argv + argc);
-    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
-        qputenv("QT_QPA_PLATFORM", "offscreen");
-    qInstallMessageHandler(QuietQtMessages);
-    int qt_argc = 1;
-    QGuiApplication app(qt_argc, argv);
-    return vellum::RunMakeCommand(arguments);
-}
-
-// A macro runs against a workspace without a window; its questions go to
-// the scripted desktop, which answers with the defaults.
-int RunHeadlessMacro(int argc, char** argv) {
-    const std::vector<std::string> arguments(argv + 2, argv + argc);
-    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
-        qputenv("QT_QPA_PLATFORM", "offscreen");
-    qInstallMessageHandler(QuietQtMessages);
-    int qt_argc = 1;
-    QGuiApplication app(qt_argc, argv);
-    return vellum::RunMacroCommand(arguments);
+    return command(arguments);
 }
 
 } // namespace
@@ -122,11 +101,11 @@ int main(int argc, char** argv) {
         return 0;
     }
     if (argc >= 2 && std::strcmp(argv[1], "--frame") == 0)
-        return RunHeadlessFrame(argc, argv);
+        return RunHeadless(argc, argv, vellum::RunFrameCommand);
     if (argc >= 2 && std::strcmp(argv[1], "--make") == 0)
-        return RunHeadlessMake(argc, argv);
+        return RunHeadless(argc, argv, vellum::RunMakeCommand);
     if (argc >= 2 && std::strcmp(argv[1], "--macro") == 0)
-        return RunHeadlessMacro(argc, argv);
+        return RunHeadless(argc, argv, vellum::RunMacroCommand);
     if (argc >= 2 && std::strncmp(argv[1], "--", 2) == 0) {
         std::fprintf(stderr, "vellum: unknown option '%s' (see vellum --help)\n", argv[1]);
         return 2;

@@ -64,31 +64,24 @@ TimelineHit HitTestTimeline(const TimelineGeometry& g, Clip& root, int x, int y)
             hit.id = kZoomButtonIds[k];
             return hit;
         }
-    if (g.make_start_time.contains(x, y)) {
-        hit.part = TimelinePart::kMakeStartTime;
-        hit.id = 351;
-        return hit;
-    }
-    if (g.make_end_time.contains(x, y)) {
-        hit.part = TimelinePart::kMakeEndTime;
-        hit.id = 352;
-        return hit;
-    }
-    if (g.time_display.contains(x, y)) {
-        hit.part = TimelinePart::kTimeDisplay;
-        hit.id = 346;
-        return hit;
-    }
-    if (g.top_ruler.contains(x, y)) {
-        hit.part = TimelinePart::kTopRuler;
-        hit.id = 383;
-        return hit;
-    }
-    if (g.bottom_ruler.contains(x, y)) {
-        hit.part = TimelinePart::kBottomRuler;
-        hit.id = 330;
-        return hit;
-    }
+    // The fields and rulers, each one part with the id of its control.
+    const struct {
+        const Rect& area;
+        TimelinePart part;
+        int id;
+    } fields[] = {
+        {g.make_start_time, TimelinePart::kMakeStartTime, 351},
+        {g.make_end_time, TimelinePart::kMakeEndTime, 352},
+        {g.time_display, TimelinePart::kTimeDisplay, 346},
+        {g.top_ruler, TimelinePart::kTopRuler, 383},
+        {g.bottom_ruler, TimelinePart::kBottomRuler, 330},
+    };
+    for (const auto& field : fields)
+        if (field.area.contains(x, y)) {
+            hit.part = field.part;
+            hit.id = field.id;
+            return hit;
+        }
     if (g.make_strip.contains(x, y)) {
         const MakeStripGeometry m = MakeStrip(g, root);
         // The handles may overlap on a short strip: the nearer end wins.
