@@ -4,6 +4,7 @@
 #include <QCheckBox>
 #include <QDialog>
 #include <QDoubleSpinBox>
+#include <QEvent>
 #include <QHBoxLayout>
 #include <QHeaderView>
 #include <QLabel>
@@ -17,7 +18,10 @@
 #include <QTreeWidget>
 #include <QVBoxLayout>
 
+#include <algorithm>
 #include <climits>
+#include <map>
+#include <utility>
 
 #include "platform/qt_desktop.h"
 #include "platform/qt_text.h"
@@ -34,6 +38,7 @@ QDialog, QWidget#page { background: #2b2d31; color: #dadce0; font-size: 10pt; }
 QTreeWidget, QTableWidget { background: #1e1f22; color: #dadce0; border: 1px solid #3a3d43;
     alternate-background-color: #232428; gridline-color: #2b2d31;
     selection-background-color: #3b5a8f; selection-color: #ffffff; }
+QTreeWidget::item { padding: 3px 2px; }
 QHeaderView::section { background: #2b2d31; color: #a9adb4; border: none;
     border-bottom: 1px solid #3a3d43; padding: 4px 8px; }
 QLineEdit, QSpinBox, QDoubleSpinBox { background: #1e1f22; color: #dadce0;
@@ -84,7 +89,7 @@ public:
         : QDialog(owner), host_(host), desktop_(desktop) {
         setWindowTitle(ProgramText(host.Title()));
         setStyleSheet(kStyle);
-        resize(960, 600);
+        resize(1040, 660);
 
         auto* layout = new QVBoxLayout(this);
         layout->setContentsMargins(8, 8, 8, 8);
@@ -95,9 +100,10 @@ public:
         tree_->setUniformRowHeights(true);
         table_ = new QTableWidget(splitter);
         table_->setColumnCount(2);
-        table_->setHorizontalHeaderLabels({tr("Setting"), tr("Value")});
-        table_->horizontalHeader()->setSectionResizeMode(0, QHeaderView::Stretch);
+        table_->setHorizontalHeaderLabels({Word(kPreferencesSetting), Word(kPreferencesValue)});
+        table_->horizontalHeader()->setSectionResizeMode(0, QHeaderView::Interactive);
         table_->horizontalHeader()->setSectionResizeMode(1, QHeaderView::Stretch);
+        table_->installEventFilter(this);
         table_->verticalHeader()->setVisible(false);
         table_->verticalHeader()->setDefaultSectionSize(30);
         table_->setSelectionBehavior(QAbstractItemView::SelectRows);
@@ -108,7 +114,7 @@ public:
         splitter->addWidget(table_);
         splitter->setStretchFactor(0, 2);
         splitter->setStretchFactor(1, 3);
-        splitter->setSizes({360, 600});
+        splitter->setSizes({330, 710});
         layout->addWidget(splitter, 1);
 
         auto* buttons = new QHBoxLayout;
@@ -121,10 +127,10 @@ public:
             buttons->addWidget(button);
         }
         buttons->addStretch(1);
-        auto* close = new QPushButton(tr("Close"), this);
+        auto* close = new QPushButton(Word(kPreferencesClose), this);
         close->setAutoDefault(false);
         connect(close, &QPushButton::clicked, this, &QDialog::reject);
-        auto* ok = new QPushButton(tr("OK"), this);
+        auto* ok = new QPushButton(Word(kPreferencesOk), this);
         ok->setDefault(true);
         connect(ok, &QPushButton::clicked, this, [this] {
             host_.Accept();
@@ -155,7 +161,24 @@ public:
         Rebuild();
     }
 
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override {
+        if (watched == table_ && event->type() == QEvent::Resize)
+            FitLabelColumn();
+        return QDialog::eventFilter(watched, event);
+    }
+
 private:
+    // Labels are shown whole where the table has room; a long one (a text of
+    // the Skinnable Text list is its own label) is cut and has a tool tip.
+    void FitLabelColumn() {
+        table_->resizeColumnToContents(0);
+        table_->setColumnWidth(0, table_->columnWidth(0) + 16);
+        const int most = std::max(220, table_->viewport()->width() * 11 / 20);
+        if (table_->columnWidth(0) > most)
+            table_->setColumnWidth(0, most);
+    }
+
     void Rebuild() {
         const QString keep = current_list_.empty() ? QString() : PathKey(current_list_);
         tree_items_ = host_.Tree();
@@ -176,37 +199,65 @@ private:
         }
     }
 
+    // Lists become branches; a list that belongs under an earlier one of
+    // its level (a skin element under its parent) hangs below that one.
     void AddLists(QTreeWidgetItem* parent, const std::vector<PreferenceItem>& items,
                   const PreferencePath& at) {
+        std::map<int, QTreeWidgetItem*> by_id;
         for (size_t i = 0; i < items.size(); ++i) {
             const PreferenceItem& item = items[i];
             if (item.kind != PreferenceItem::Kind::List)
                 continue;
             PreferencePath path = at;
             path.push_back(static_cast<int>(i));
-            auto* node = parent ? new QTreeWidgetItem(parent) : new QTreeWidgetItem(tree_);
+            QTreeWidgetItem* holder = parent;
+            if (auto above = by_id.find(item.under); item.under != 0 && above != by_id.end())
+                holder = above->second;
+            auto* node = holder ? new QTreeWidgetItem(holder) : new QTreeWidgetItem(tree_);
             node->setText(0, ProgramText(item.label));
+            node->setToolTip(0, ProgramText(item.label));
             node->setData(0, kPathRole, PathKey(path));
+            by_id.emplace(item.id, node);
             AddLists(node, item.children, path);
         }
     }
 
+    // The entries of a list, then the lists nested under it in the tree.
     void ShowList(const PreferencePath& path) {
         current_list_ = path;
         table_->clearContents();
         const PreferenceItem* list = FindPreference(tree_items_, path);
-        const int rows = list ? static_cast<int>(list->children.size()) : 0;
+        std::vector<std::pair<PreferencePath, const PreferenceItem*>> entries;
+        if (list && !path.empty()) {
+            for (size_t i = 0; i < list->children.size(); ++i) {
+                PreferencePath entry = path;
+                entry.push_back(static_cast<int>(i));
+                entries.emplace_back(std::move(entry), &list->children[i]);
+            }
+            const PreferencePath up(path.begin(), path.end() - 1);
+            const PreferenceItem* holder = up.empty() ? nullptr : FindPreference(tree_items_, up);
+            const std::vector<PreferenceItem>& level = holder ? holder->children : tree_items_;
+            for (size_t i = 0; i < level.size(); ++i) {
+                if (level[i].under == 0 || level[i].under != list->id ||
+                    level[i].kind != PreferenceItem::Kind::List)
+                    continue;
+                PreferencePath entry = up;
+                entry.push_back(static_cast<int>(i));
+                entries.emplace_back(std::move(entry), &level[i]);
+            }
+        }
+        const int rows = static_cast<int>(entries.size());
         table_->setRowCount(rows);
         for (int row = 0; row < rows; ++row) {
-            PreferencePath entry = path;
-            entry.push_back(row);
-            const PreferenceItem& item = list->children[static_cast<size_t>(row)];
+            const PreferencePath& entry = entries[static_cast<size_t>(row)].first;
+            const PreferenceItem& item = *entries[static_cast<size_t>(row)].second;
             auto* label = new QTableWidgetItem(ProgramText(item.label));
             label->setData(kPathRole, PathKey(entry));
             label->setToolTip(ProgramText(item.label) + QStringLiteral(" (#%1)").arg(item.id));
             table_->setItem(row, 0, label);
             table_->setCellWidget(row, 1, Editor(entry, item));
         }
+        FitLabelColumn();
     }
 
     QWidget* Editor(const PreferencePath& path, const PreferenceItem& item) {
@@ -288,7 +339,7 @@ private:
             });
             auto* none = new QToolButton;
             none->setText(QStringLiteral("×"));
-            none->setToolTip(tr("No colour"));
+            none->setToolTip(Word(kPreferencesRemoveColor));
             connect(none, &QToolButton::clicked, this, [this, path, swatch] {
                 PreferenceItem* target = Mutable(path);
                 if (!target)
@@ -300,8 +351,8 @@ private:
             return Padded(swatch, none);
         }
         case PreferenceItem::Kind::List: {
-            auto* open = new QLabel(tr("%1 settings, double-click to open")
-                                        .arg(item.children.size()));
+            auto* open = new QLabel(QStringLiteral("%1 %2").arg(item.children.size()).arg(
+                Word(kPreferencesOpenList)));
             open->setObjectName("hint");
             return Padded(open);
         }
@@ -309,9 +360,9 @@ private:
         return new QWidget;
     }
 
-    static void PaintSwatch(QPushButton* swatch, int64_t color) {
+    void PaintSwatch(QPushButton* swatch, int64_t color) {
         if (color == kNoColor) {
-            swatch->setText(tr("none"));
+            swatch->setText(Word(kPreferencesNoColor));
             swatch->setStyleSheet({});
             return;
         }
@@ -333,6 +384,8 @@ private:
             row->addWidget(b);
         return page;
     }
+
+    QString Word(int id) const { return ProgramText(host_.Caption(id)); }
 
     PreferenceItem* Mutable(const PreferencePath& path) {
         return const_cast<PreferenceItem*>(FindPreference(tree_items_, path));

@@ -48,9 +48,23 @@ std::string PreferencesController::Caption(int id) { return StringById(id); }
 
 std::vector<PreferenceItem> PreferencesController::Tree() {
     std::vector<PreferenceItem> tree;
-    for (const Option& option : store_.root().options())
+    for (const Option& option : store_.root().options()) {
         tree.push_back(ItemOf(option));
+        if (option.list == &store_.skin_list())
+            NestSkinElements(tree.back());
+    }
     return tree;
+}
+
+// The skin elements stand in one list in creation order; each names the
+// element it takes its picture and colours from, and the window shows it
+// there, so the tree reads as the look is inherited.
+void PreferencesController::NestSkinElements(PreferenceItem& skin) const {
+    for (PreferenceItem& element : skin.children) {
+        const SkinElement* found = store_.FindElement(element.id);
+        if (found && found->parent != found->id && store_.FindElement(found->parent))
+            element.under = found->parent;
+    }
 }
 
 Option* PreferencesController::Resolve(const PreferencePath& path, OptionList** holder) {

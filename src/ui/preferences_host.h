@@ -35,6 +35,7 @@ private:
     Option* Resolve(const PreferencePath& path, OptionList** holder);
     bool ChangePicture(const PreferencePath& selected);
     bool SaveImage(const PreferencePath& selected);
+    void NestSkinElements(PreferenceItem& skin) const;
 
     PreferenceStore& store_;
     Desktop& desktop_;
