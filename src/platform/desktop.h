@@ -170,10 +170,6 @@ struct PreferenceItem {
     double real = 0.0;  // Double
     std::string text;   // Text, ImageFile
     std::vector<PreferenceItem> children; // List
-    // A list that belongs under an earlier list of the same level (a skin
-    // element under its parent element): that list's id; 0 when none. The
-    // window nests it there; its path stays the one in its own level.
-    int under = 0;
 };
 
 // Where an item is: its index in the root list, then in each list below.
@@ -184,14 +180,6 @@ inline constexpr int kPreferencesLoadSkin = 572;
 inline constexpr int kPreferencesSaveSkinAs = 570;
 inline constexpr int kPreferencesChangePicture = 609;
 inline constexpr int kPreferencesSaveImage = 89;
-// Words of the window itself, by string id.
-inline constexpr int kPreferencesSetting = 900;     // the first column's heading
-inline constexpr int kPreferencesValue = 901;       // the second column's heading
-inline constexpr int kPreferencesClose = 902;       // leaves without saving
-inline constexpr int kPreferencesOk = 903;          // saves and leaves
-inline constexpr int kPreferencesNoColor = 904;     // a colour entry without a colour
-inline constexpr int kPreferencesRemoveColor = 905; // the button that clears one
-inline constexpr int kPreferencesOpenList = 906;    // after the entry count of a list
 
 // What stands behind the window: the store the tree is made from. Changes
 // apply as they are made; Ok keeps them.

@@ -23,6 +23,7 @@
 #include <map>
 #include <utility>
 
+#include "platform/preferences_nesting.h"
 #include "platform/qt_desktop.h"
 #include "platform/qt_text.h"
 
@@ -114,7 +115,7 @@ public:
         splitter->addWidget(table_);
         splitter->setStretchFactor(0, 2);
         splitter->setStretchFactor(1, 3);
-        splitter->setSizes({330, 710});
+        splitter->setSizes({360, 680});
         layout->addWidget(splitter, 1);
 
         auto* buttons = new QHBoxLayout;
@@ -211,7 +212,8 @@ private:
             PreferencePath path = at;
             path.push_back(static_cast<int>(i));
             QTreeWidgetItem* holder = parent;
-            if (auto above = by_id.find(item.under); item.under != 0 && above != by_id.end())
+            const int under = ListUnder(item.id);
+            if (auto above = by_id.find(under); under != 0 && above != by_id.end())
                 holder = above->second;
             auto* node = holder ? new QTreeWidgetItem(holder) : new QTreeWidgetItem(tree_);
             node->setText(0, ProgramText(item.label));
@@ -238,8 +240,9 @@ private:
             const PreferenceItem* holder = up.empty() ? nullptr : FindPreference(tree_items_, up);
             const std::vector<PreferenceItem>& level = holder ? holder->children : tree_items_;
             for (size_t i = 0; i < level.size(); ++i) {
-                if (level[i].under == 0 || level[i].under != list->id ||
-                    level[i].kind != PreferenceItem::Kind::List)
+                const int under = ListUnder(level[i].id);
+                if (level[i].kind != PreferenceItem::Kind::List || under == 0 ||
+                    under != list->id)
                     continue;
                 PreferencePath entry = up;
                 entry.push_back(static_cast<int>(i));
@@ -386,6 +389,7 @@ private:
     }
 
     QString Word(int id) const { return ProgramText(host_.Caption(id)); }
+    int ListUnder(int list_id) const { return nesting_ ? nesting_->ListUnder(list_id) : 0; }
 
     PreferenceItem* Mutable(const PreferencePath& path) {
         return const_cast<PreferenceItem*>(FindPreference(tree_items_, path));
@@ -405,6 +409,7 @@ private:
     }
 
     PreferencesHost& host_;
+    const PreferencesNesting* nesting_ = dynamic_cast<const PreferencesNesting*>(&host_);
     QtDesktop& desktop_;
     QTreeWidget* tree_ = nullptr;
     QTableWidget* table_ = nullptr;

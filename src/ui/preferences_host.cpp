@@ -48,23 +48,19 @@ std::string PreferencesController::Caption(int id) { return StringById(id); }
 
 std::vector<PreferenceItem> PreferencesController::Tree() {
     std::vector<PreferenceItem> tree;
-    for (const Option& option : store_.root().options()) {
+    for (const Option& option : store_.root().options())
         tree.push_back(ItemOf(option));
-        if (option.list == &store_.skin_list())
-            NestSkinElements(tree.back());
-    }
     return tree;
 }
 
 // The skin elements stand in one list in creation order; each names the
-// element it takes its picture and colours from, and the window shows it
-// there, so the tree reads as the look is inherited.
-void PreferencesController::NestSkinElements(PreferenceItem& skin) const {
-    for (PreferenceItem& element : skin.children) {
-        const SkinElement* found = store_.FindElement(element.id);
-        if (found && found->parent != found->id && store_.FindElement(found->parent))
-            element.under = found->parent;
-    }
+// element it takes its picture and colours from, so the window shows it
+// there and the tree reads as the look is inherited.
+int PreferencesController::ListUnder(int list_id) const {
+    const SkinElement* element = store_.FindElement(list_id);
+    if (!element || element->parent == element->id || !store_.FindElement(element->parent))
+        return 0;
+    return element->parent;
 }
 
 Option* PreferencesController::Resolve(const PreferencePath& path, OptionList** holder) {

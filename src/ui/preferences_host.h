@@ -5,6 +5,7 @@
 #include <functional>
 
 #include "platform/desktop.h"
+#include "platform/preferences_nesting.h"
 
 namespace vellum {
 
@@ -13,7 +14,7 @@ struct Option;
 class OptionList;
 class PreferenceStore;
 
-class PreferencesController : public PreferencesHost {
+class PreferencesController : public PreferencesHost, public PreferencesNesting {
 public:
     // `engine` (may be null) holds the pictures that Save Image writes.
     PreferencesController(PreferenceStore& store, Desktop& desktop, MediaEngine* engine = nullptr);
@@ -29,13 +30,14 @@ public:
     void Changed(const PreferencePath& path, const PreferenceItem& item) override;
     bool Action(int action, const PreferencePath& selected) override;
     void Accept() override;
+    // A skin element belongs under its parent element.
+    int ListUnder(int list_id) const override;
 
 private:
     // The option at a path and the list that holds it (null when none).
     Option* Resolve(const PreferencePath& path, OptionList** holder);
     bool ChangePicture(const PreferencePath& selected);
     bool SaveImage(const PreferencePath& selected);
-    void NestSkinElements(PreferenceItem& skin) const;
 
     PreferenceStore& store_;
     Desktop& desktop_;
