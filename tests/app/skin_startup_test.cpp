@@ -9,10 +9,13 @@
 
 #include <cstdlib>
 #include <filesystem>
+#include <functional>
 #include <fstream>
 
 #include "app/app_frame.h"
 #include "app/media_engine.h"
+#include "app/status_band.h"
+#include "macro/object_commands.h"
 #include "media/still_output.h"
 #include "platform/canvas.h"
 #include "platform/main_window.h"
@@ -188,6 +191,69 @@ TEST_F(SkinStartupTest, StatusMessagesAndThePreferencesCommand) {
     // New clips take it.
     auto clip = std::make_unique<Clip>(nullptr);
     EXPECT_EQ(std::string(clip->header().author), "Edited Author");
+}
+
+
+// A status message is painted at once only with "Show Status Messages" on in
+// the store and a place for the status line; else it waits for the next full
+// paint. The macro object "prefs" switches the same entry.
+TEST_F(SkinStartupTest, StatusMessagesPaintAtOnceOnlyWithTheirPreference) {
+    Clip& root = Start();
+    Workspace& workspace = *Workspace::Of(root);
+    MainWindow& window = *program_->window();
+    Option* shown = Preferences().layout().Find(kIdsShowStatusMessages);
+    ASSERT_NE(shown, nullptr);
+    constexpr uint32_t kMarker = 0xFF12AB34u;
+    const Rect band = StatusBandRect(window.ClientRect());
+    ASSERT_FALSE(band.empty());
+    auto mark_band = [&] {
+        Surface& back = window.BackBuffer();
+        SurfaceLock lock(back);
+        for (int y = band.top; y < band.bottom; ++y)
+            for (int x = band.left; x < band.right; ++x)
+                lock.row(y)[x] = kMarker;
+    };
+    auto band_painted = [&] {
+        SurfaceLock lock(window.BackBuffer());
+        return lock.row(band.top)[band.left] != kMarker;
+    };
+    auto through_store = [&](bool on) {
+        shown->number = on ? 1 : 0;
+        Preferences().OptionChanged(Preferences().layout(), *shown);
+    };
+    auto through_macro = [&](bool on) {
+        PreferencesObject prefs;
+        std::string previous;
+        ASSERT_TRUE(prefs.MacroCommand(on ? "set ShowStatusMessages 1" : "set ShowStatusMessages 0",
+                                       &previous));
+        std::string now;
+        ASSERT_TRUE(prefs.MacroCommand("get ShowStatusMessages", &now));
+        EXPECT_EQ(now, on ? "1" : "0");
+    };
+    const struct {
+        const char* what;
+        std::function<void(bool)> set;
+        bool on;
+        Rect line;
+        bool painted;
+    } cases[] = {
+        {"store off", through_store, false, Rect{0, 0, 40, 10}, false},
+        {"store on", through_store, true, Rect{0, 0, 40, 10}, true},
+        {"store on, no place", through_store, true, Rect{}, false},
+        {"macro on", through_macro, true, Rect{0, 0, 40, 10}, true},
+        {"macro off", through_macro, false, Rect{0, 0, 40, 10}, false},
+    };
+    for (const auto& c : cases) {
+        c.set(c.on);
+        EXPECT_EQ(Preferences().LayoutFlag(kIdsShowStatusMessages), c.on) << c.what;
+        root.ShowStatus("hover", c.line);
+        mark_band();
+        ShowStatusMessage(std::string("Importing: ") + c.what);
+        // The text is kept either way for the next full paint.
+        EXPECT_EQ(workspace.status_text(), std::string("Importing: ") + c.what);
+        EXPECT_EQ(band_painted(), c.painted) << c.what;
+    }
+    through_store(false);
 }
 
 } // namespace
