@@ -9,6 +9,7 @@
 #include <QHeaderView>
 #include <QLabel>
 #include <QLineEdit>
+#include <QPalette>
 #include <QPushButton>
 #include <QSpinBox>
 #include <QSplitter>
@@ -50,9 +51,6 @@ QPushButton, QToolButton { background: #383a40; color: #dadce0; border: 1px soli
 QPushButton:hover, QToolButton:hover { background: #41444b; }
 QPushButton:default { background: #4c8bf5; border-color: #4c8bf5; color: #ffffff; }
 QCheckBox { color: #dadce0; }
-QCheckBox::indicator { width: 14px; height: 14px; border: 1px solid #6b6f78; border-radius: 3px;
-    background: #1e1f22; }
-QCheckBox::indicator:checked { background: #4c8bf5; border-color: #4c8bf5; }
 QScrollBar:vertical { background: #1e1f22; width: 10px; margin: 0; }
 QScrollBar::handle:vertical { background: #44474e; border-radius: 4px; min-height: 24px; }
 QScrollBar:horizontal { background: #1e1f22; height: 10px; margin: 0; }
@@ -89,6 +87,18 @@ public:
     PreferencesDialog(PreferencesHost& host, QtDesktop& desktop, QWidget* owner)
         : QDialog(owner), host_(host), desktop_(desktop) {
         setWindowTitle(ProgramText(host.Title()));
+        // The check boxes are drawn by the style from the palette, with their
+        // check mark; the rest follows the style sheet.
+        QPalette colours = palette();
+        colours.setColor(QPalette::Base, QColor(0x1e, 0x1f, 0x22));
+        colours.setColor(QPalette::Text, QColor(0xda, 0xdc, 0xe0));
+        colours.setColor(QPalette::Window, QColor(0x2b, 0x2d, 0x31));
+        colours.setColor(QPalette::WindowText, QColor(0xda, 0xdc, 0xe0));
+        colours.setColor(QPalette::Button, QColor(0x38, 0x3a, 0x40));
+        colours.setColor(QPalette::ButtonText, QColor(0xda, 0xdc, 0xe0));
+        colours.setColor(QPalette::Highlight, QColor(0x4c, 0x8b, 0xf5));
+        colours.setColor(QPalette::HighlightedText, Qt::white);
+        setPalette(colours);
         setStyleSheet(kStyle);
         resize(1040, 660);
 
@@ -274,6 +284,11 @@ private:
         switch (item.kind) {
         case PreferenceItem::Kind::Bool: {
             auto* box = new QCheckBox;
+            // The style draws the box's outline a shade darker than the
+            // window colour: light enough to be seen on the dark ground.
+            QPalette colours = palette();
+            colours.setColor(QPalette::Window, QColor(0x9a, 0xa0, 0xa8));
+            box->setPalette(colours);
             box->setChecked(item.number != 0);
             connect(box, &QCheckBox::toggled, this, [changed](bool on) {
                 changed([on](PreferenceItem& i) { i.number = on ? 1 : 0; });
