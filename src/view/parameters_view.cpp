@@ -23,6 +23,9 @@ namespace vellum {
 
 namespace {
 
+// The panel's title: the same word as the parameters control.
+constexpr int kIdsParametersTitle = 124;
+
 std::string ValueText(const Variable& v, double value) {
     char text[48];
     if (v.flags() & kVarSwitch)
@@ -53,7 +56,7 @@ VarItem* ParametersOwner(const ViewContext& view, std::string* title) {
 }
 
 void PaintParameters(Canvas& canvas, const Rect& area, const ViewContext& view) {
-    const Rect inside = PaintPanel(canvas, area, "Parameters");
+    const Rect inside = PaintPanel(canvas, area, StringById(kIdsParametersTitle));
     if (inside.empty())
         return;
     const ParametersGeometry g = ComputeParametersGeometry(area);

@@ -23,6 +23,7 @@ namespace vellum {
 namespace {
 
 constexpr int kCtlGlobalTime = 346;
+constexpr int kIdsPreview = 907;
 
 // A corner item: two short strokes along the stage's edges, brighter under
 // the pointer.
@@ -59,7 +60,7 @@ Rect PreviewOutputRect(const Rect& preview, const ViewContext& view) {
 }
 
 void PaintPreview(Canvas& canvas, const Rect& area, const ViewContext& view) {
-    const Rect inside = PaintPanel(canvas, area, "Preview");
+    const Rect inside = PaintPanel(canvas, area, StringById(kIdsPreview));
     if (inside.empty())
         return;
     const PreviewGeometry g = ComputePreviewGeometry(area);

@@ -117,7 +117,8 @@ TimelineGeometry ComputeTimelineGeometry(const Rect& area, const Clip& root,
             x -= kButtonGap * 2; // the vertical pair and "F" stand apart
     }
     const int times_left = g.tempo_strip.right + theme::kGap * 2;
-    constexpr int kTimeBox = 64, kMakeLabel = 40;
+    // The label before the times has room for its German word too.
+    constexpr int kTimeBox = 64, kMakeLabel = 64;
     g.make_times = Sane(Rect{times_left, row_top,
                              std::min(x, times_left + kMakeLabel + 2 * kTimeBox + 16), row_bottom});
     g.make_start_time = Sane(Rect{times_left + kMakeLabel, row_top,

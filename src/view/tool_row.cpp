@@ -22,6 +22,7 @@ namespace {
 
 constexpr int kCtlVideoFormat = 356;
 constexpr int kCtlFrameRate = 358;
+constexpr int kIdsScale = 908;
 
 } // namespace
 
@@ -30,7 +31,7 @@ std::string ViewControlText(const Clip& root, int id) {
     case kCtlVideoFormat:
         return StringById(root.header().video_format) + "  \u25BE";
     case kCtlFrameRate:
-        return std::string(FrameRateById(root.header().frame_rate).label) + "  \u25BE";
+        return StringById(FrameRateById(root.header().frame_rate).id) + "  \u25BE";
     case kCtlScaleWorkspaceOutput: {
         char text[32];
         std::snprintf(text, sizeof text, "%d %%",
@@ -86,7 +87,7 @@ void PaintToolRow(Canvas& canvas, const Rect& area, const ViewContext& view) {
         }
         // Scale Workspace Output is a slider: the filled part shows the
         // scale, a press or drag across it sets it.
-        state.text = "Scale  " + ViewControlText(view.root, placed.id);
+        state.text = StringById(kIdsScale) + "  " + ViewControlText(view.root, placed.id);
         PaintViewControl(canvas, *control, view, state);
         const Rect r = control->rect();
         const double scale = view.root.controls().scale_output();
