@@ -33,16 +33,6 @@ int Luminance(ColorRef c) {
             114 * static_cast<int>((c >> 16) & 0xFF)) / 1000;
 }
 
-// `part` parts of `of` of b over a.
-ColorRef Blend(ColorRef a, ColorRef b, int part, int of) {
-    ColorRef out = 0;
-    for (int shift : {0, 8, 16}) {
-        const int x = static_cast<int>((a >> shift) & 0xFF), y = static_cast<int>((b >> shift) & 0xFF);
-        out |= static_cast<ColorRef>((x * (of - part) + y * part) / of) << shift;
-    }
-    return out;
-}
-
 int Saturate(std::int64_t v) {
     return static_cast<int>(std::clamp<std::int64_t>(v, std::numeric_limits<int>::min(),
                                                      std::numeric_limits<int>::max()));
@@ -214,19 +204,26 @@ int ParametersPanel::Paint(Canvas* canvas, const PaintArgs& args) {
         ColorRef row_ground = shown++ % 2 ? look_.stripe : ground;
         if (keyed)
             row_ground = keyed_colour;
-        else if (current)
-            row_ground = Blend(row_ground, look_.accent, 1, 4);
         if (row_ground != ground)
             canvas->FillRect(row, row_ground);
         // A light ground (the colour coding's own default) takes dark text.
         const ColorRef ink = Luminance(row_ground) > 140 ? 0 : text_colour;
-        if (current)
+        // The current row is outlined in the accent, a key frame now is a
+        // diamond before the name: either shows on the other.
+        if (current) {
+            canvas->FrameRect(row, look_.accent);
             canvas->FillRect({row.left, row.top, row.left + 3, row.bottom}, look_.accent);
-        const Rect label{row.left + 6, row.top, row.left + row.width() / 2, row.bottom};
+        }
+        if (keyed) {
+            const int cx = row.left + 9, cy = (row.top + row.bottom) / 2;
+            for (int d = 0; d <= 3; ++d)
+                canvas->FillRect({cx - 3 + d, cy - d, cx + 4 - d, cy + d + 1}, ink);
+        }
+        const Rect label{row.left + 16, row.top, row.left + row.width() / 2, row.bottom};
         // A long name in a narrow column steps down a size before it is cut.
         Font label_font = font;
         if (MeasureText(font, var->display_name()).width > label.width())
-            label_font.pixel_height = std::max(10, font.pixel_height - 2);
+            label_font.pixel_height = std::max(11, font.pixel_height - 1);
         canvas->DrawText(var->display_name(), label, kLabelFlags, label_font, TextStyle{ink});
         const Rect s = SliderRect(row);
         const double v = var->value_at(t);
