@@ -119,7 +119,7 @@ int PaintSelectedClipRows(Canvas& canvas, const SelectedRowsLayout& layout, cons
                                                              : clip->current_audio_effect();
         if (effect && layout.normal_mode)
             label += " (" + StringById(effect->GetID()) + ")";
-        canvas.DrawText(label, Rect{row.left + 4, row.top, row.right - 4, row.bottom},
+        canvas.DrawText(label, Rect{row.left + theme::kGap, row.top, row.right - 4, row.bottom},
                         kTextLeft | kTextVCenter | kTextSingleLine | kTextEndEllipsis, theme::SmallFont(),
                         TextStyle{kRowLabel});
         ++drawn;

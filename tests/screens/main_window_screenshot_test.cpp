@@ -115,9 +115,15 @@ void ExpectDarkParameters(Surface& shot, Workspace& workspace, const std::string
     const Rect previous = panel.previous_button().rect();
     const Rect next = panel.next_button().rect();
     EXPECT_TRUE(Intersect(previous, next).empty()) << name;
-    for (const Rect& button : {previous, next}) {
+    Font font;
+    font.pixel_height = panel.look().font_height;
+    for (int id : {kCmdPreviousKeyFrame, kCmdNextKeyFrame}) {
+        const Rect button = id == kCmdNextKeyFrame ? next : previous;
         EXPECT_EQ(Intersect(button, list), button) << name;
         EXPECT_GE(button.width(), list.width() / 3) << name;
+        // Its caption, or the arrow alone, fits: nothing is cut to dots.
+        const std::string caption = panel.ButtonCaption(id);
+        EXPECT_LE(MeasureText(font, caption).width, button.width() - 8) << name << " " << caption;
     }
 }
 
