@@ -9,9 +9,11 @@
 #include "editors/value_entry.h"
 #include "editors/variable_commands.h"
 #include "platform/canvas.h"
+#include "platform/clock.h"
 #include "platform/string_table.h"
 #include "platform/text.h"
 #include "prefs/preferences.h"
+#include "ui/control_paint.h"
 #include "ui/popup_menu.h"
 #include "variables/var_item.h"
 
@@ -276,6 +278,10 @@ void ParametersPanel::PaintSelector(Canvas& canvas, const PaintArgs& args) {
     canvas.DrawText(caption + "  \u25BE", Rect{r.left + 6, r.top, r.right - 6, r.bottom},
                     kTextCenter | kTextVCenter | kTextSingleLine | kTextEndEllipsis, font,
                     TextStyle{look_.text});
+    // It still draws attention like any control when asked to.
+    int count = part.flash_count();
+    DrawFlash(canvas, r, &count, NowMs());
+    part.Flash(count);
 }
 
 std::string ParametersPanel::ButtonCaption(int id) const {
