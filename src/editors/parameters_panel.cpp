@@ -25,6 +25,9 @@ constexpr int kDelete = 36;
 constexpr ColorRef kTrackColour = 0x606060;
 constexpr ColorRef kDefaultCurveColour = 0x808080;
 constexpr ColorRef kFallbackKeyFrameColour = 0x80FFFF;
+// Where a row's name starts: room for the current row's bar and a key
+// frame's diamond before it.
+constexpr int kLabelInset = 16;
 // Left, vertically centred on one line, ellipsis.
 constexpr uint32_t kLabelFlags = kTextLeft | kTextVCenter | kTextSingleLine | kTextEndEllipsis;
 
@@ -154,6 +157,15 @@ void ParametersPanel::LayoutRows() {
             rows_[i] = {area.left, y, area.right, y + kRowHeight};
         y += kRowHeight;
     }
+    // The names take what the longest shown one needs, up to a limit (see
+    // SliderRect), so a narrow column does not cut them.
+    Font font;
+    font.pixel_height = look_.font_height;
+    int widest = 0;
+    for (int i = 0; i < count; ++i)
+        if (!rows_[i].empty())
+            widest = std::max(widest, MeasureText(font, row_variable(i)->display_name()).width);
+    label_room_ = kLabelInset + widest + 8;
 }
 
 Rect ParametersPanel::row_rect(int index) const {
@@ -167,9 +179,10 @@ int ParametersPanel::RowAt(int x, int y) const {
     return -1;
 }
 
-// The right half of the row, inset, holds the slider or the check box.
+// The right half of the row, inset, holds the slider or the check box; where
+// the names need more room the slider gives up to a tenth of the row.
 Rect ParametersPanel::SliderRect(const Rect& row) const {
-    const int mid = row.left + row.width() / 2;
+    const int mid = row.left + std::clamp(label_room_, row.width() / 2, row.width() * 3 / 5);
     return {mid + 4, row.top + 3, row.right - 4, row.bottom - 3};
 }
 
@@ -221,13 +234,13 @@ int ParametersPanel::Paint(Canvas* canvas, const PaintArgs& args) {
             for (int d = 0; d <= 3; ++d)
                 canvas->FillRect({cx - 3 + d, cy - d, cx + 4 - d, cy + d + 1}, ink);
         }
-        const Rect label{row.left + 16, row.top, row.left + row.width() / 2, row.bottom};
+        const Rect s = SliderRect(row);
+        const Rect label{row.left + kLabelInset, row.top, s.left - 4, row.bottom};
         // A long name in a narrow column steps down a size before it is cut.
         Font label_font = font;
         if (MeasureText(font, var->display_name()).width > label.width())
             label_font.pixel_height = std::max(11, font.pixel_height - 1);
         canvas->DrawText(var->display_name(), label, kLabelFlags, label_font, TextStyle{ink});
-        const Rect s = SliderRect(row);
         const double v = var->value_at(t);
         if (var->flags() & kVarSwitch) {
             const Rect box{s.left, s.top, s.left + s.height(), s.bottom};

@@ -136,6 +136,7 @@ private:
     int current_row_ = -1;
     std::array<UIControl, 4> parts_;
     std::vector<Rect> rows_;
+    int label_room_ = 0; // what the shown names need before the sliders
 
     // The slider drag in progress: the row and what its variable held at
     // the press time, for Esc.

@@ -134,8 +134,9 @@ void PaintHeader(Canvas& canvas, const TimelineGeometry& g, const Clip& root, co
             continue;
         }
         const ColorRef fill = Or(store.BackgroundFor(id), theme::kRaised);
-        Button(canvas, r, label, state.hover_id == id ? Lit(fill) : fill,
-               Or(store.ForegroundFor(id), theme::kText));
+        // A pixel apart, so neighbouring fields read as fields of their own.
+        Button(canvas, Rect{r.left + 1, r.top, r.right - 1, r.bottom}, label,
+               state.hover_id == id ? Lit(fill) : fill, Or(store.ForegroundFor(id), theme::kText));
     }
 
     // The make times, in the make strip's colours.
