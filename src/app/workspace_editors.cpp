@@ -9,6 +9,8 @@
 #include "project/clip_model.h"
 #include "variables/registrations.h"
 #include "variables/var_item.h"
+#include "view/control_view.h"
+#include "view/theme.h"
 
 namespace vellum {
 
@@ -50,6 +52,17 @@ WorkspaceEditors::WorkspaceEditors(Workspace& workspace) : workspace_(workspace)
                               static_cast<UIControl*>(&destination_),
                               static_cast<UIControl*>(&panel_)})
         editor->set_parent(&workspace_.root());
+    // The panel's list in the look of the regions around it.
+    ParametersLook look;
+    look.ground = theme::kPanel;
+    look.stripe = MixColor(theme::kPanel, theme::kField, 0.6);
+    look.text = theme::kText;
+    look.dim_text = theme::kDimText;
+    look.field = theme::kField;
+    look.raised = theme::kRaised;
+    look.accent = theme::kAccent;
+    look.font_height = theme::UiFont().pixel_height - 1;
+    panel_.set_look(look);
 }
 
 WorkspaceEditors::~WorkspaceEditors() {

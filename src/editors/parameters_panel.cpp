@@ -9,9 +9,11 @@
 #include "editors/value_entry.h"
 #include "editors/variable_commands.h"
 #include "platform/canvas.h"
+#include "platform/clock.h"
 #include "platform/string_table.h"
 #include "platform/text.h"
 #include "prefs/preferences.h"
+#include "ui/control_paint.h"
 #include "ui/popup_menu.h"
 #include "variables/var_item.h"
 
@@ -23,8 +25,18 @@ constexpr int kDelete = 36;
 constexpr ColorRef kTrackColour = 0x606060;
 constexpr ColorRef kDefaultCurveColour = 0x808080;
 constexpr ColorRef kFallbackKeyFrameColour = 0x80FFFF;
+// Where a row's name starts: room for the current row's bar and a key
+// frame's diamond before it.
+constexpr int kLabelInset = 16;
 // Left, vertically centred on one line, ellipsis.
 constexpr uint32_t kLabelFlags = kTextLeft | kTextVCenter | kTextSingleLine | kTextEndEllipsis;
+
+ColorRef Or(ColorRef c, ColorRef fallback) { return c == kNoColor ? fallback : c; }
+
+int Luminance(ColorRef c) {
+    return (299 * static_cast<int>(c & 0xFF) + 587 * static_cast<int>((c >> 8) & 0xFF) +
+            114 * static_cast<int>((c >> 16) & 0xFF)) / 1000;
+}
 
 int Saturate(std::int64_t v) {
     return static_cast<int>(std::clamp<std::int64_t>(v, std::numeric_limits<int>::min(),
@@ -121,9 +133,10 @@ Rect ParametersPanel::Layout(const Rect& area) {
             parts_[i].set_rect({});
     } else {
         parts_[1].set_rect({area.left, area.top, area.right, area.top + h});
-        parts_[2].set_rect({area.left, area.bottom - h, area.left + kButtonWidth, area.bottom});
-        parts_[3].set_rect({area.left + kButtonWidth, area.bottom - h,
-                            area.left + 2 * kButtonWidth, area.bottom});
+        // The two buttons share the bottom row, so their captions have room.
+        const int mid = area.left + area.width() / 2;
+        parts_[2].set_rect({area.left, area.bottom - h, mid - kButtonGap / 2, area.bottom});
+        parts_[3].set_rect({mid + kButtonGap / 2, area.bottom - h, area.right, area.bottom});
     }
     LayoutRows();
     return area;
@@ -144,6 +157,15 @@ void ParametersPanel::LayoutRows() {
             rows_[i] = {area.left, y, area.right, y + kRowHeight};
         y += kRowHeight;
     }
+    // The names take what the longest shown one needs, up to a limit (see
+    // SliderRect), so a narrow column does not cut them.
+    Font font;
+    font.pixel_height = look_.font_height;
+    int widest = 0;
+    for (int i = 0; i < count; ++i)
+        if (!rows_[i].empty())
+            widest = std::max(widest, MeasureText(font, row_variable(i)->display_name()).width);
+    label_room_ = kLabelInset + widest + 8;
 }
 
 Rect ParametersPanel::row_rect(int index) const {
@@ -157,9 +179,10 @@ int ParametersPanel::RowAt(int x, int y) const {
     return -1;
 }
 
-// The right half of the row, inset, holds the slider or the check box.
+// The right half of the row, inset, holds the slider or the check box; where
+// the names need more room the slider gives up to a tenth of the row.
 Rect ParametersPanel::SliderRect(const Rect& row) const {
-    const int mid = row.left + row.width() / 2;
+    const int mid = row.left + std::clamp(label_room_, row.width() / 2, row.width() * 3 / 5);
     return {mid + 4, row.top + 3, row.right - 4, row.bottom - 3};
 }
 
@@ -168,38 +191,67 @@ int ParametersPanel::Paint(Canvas* canvas, const PaintArgs& args) {
         return 0;
     LayoutRows();
     const PreferenceStore& store = Preferences();
-    const ColorRef ground = store.BackgroundFor(kIdsParameters);
-    if (ground != kNoColor)
-        canvas->FillRect(rect(), ground);
+    // The list is painted in the window's look unless the skin has an
+    // element of its own for it.
+    ColorRef ground = look_.ground;
+    ColorRef text_colour = look_.text;
+    if (store.FindElement(kIdsParameters)) {
+        ground = Or(store.BackgroundFor(kIdsParameters), ground);
+        text_colour = Or(store.ForegroundFor(kIdsParameters), text_colour);
+    }
+    canvas->FillRect(rect(), ground);
     // The colour-coding elements carry their colour as their background.
     ColorRef keyed_colour = store.BackgroundFor(kSkinKeyFrames);
     if (keyed_colour == kNoColor)
         keyed_colour = kFallbackKeyFrameColour;
-    ColorRef text_colour = store.ForegroundFor(kIdsParameters);
-    if (text_colour == kNoColor)
-        text_colour = 0;
-    const Font font;
+    Font font;
+    font.pixel_height = look_.font_height;
     const int t = owner_ ? owner_->time() : 0;
+    const int current_id = owner_ ? owner_->variables().current_variable_id() : 0;
+    int shown = 0;
     for (int i = 0; i < static_cast<int>(rows_.size()); ++i) {
         const Rect& row = rows_[i];
         const Variable* var = row_variable(i);
         if (row.empty() || !var)
             continue;
-        if (var->key_at(t))
-            canvas->FillRect(row, keyed_colour);
-        const Rect label{row.left + 2, row.top, row.left + row.width() / 2, row.bottom};
-        canvas->DrawText(var->display_name(), label, kLabelFlags, font, TextStyle{text_colour});
+        const bool keyed = var->key_at(t);
+        const bool current = var->id() == current_id;
+        ColorRef row_ground = shown++ % 2 ? look_.stripe : ground;
+        if (keyed)
+            row_ground = keyed_colour;
+        if (row_ground != ground)
+            canvas->FillRect(row, row_ground);
+        // A light ground (the colour coding's own default) takes dark text.
+        const ColorRef ink = Luminance(row_ground) > 140 ? 0 : text_colour;
+        // The current row is outlined in the accent, a key frame now is a
+        // diamond before the name: either shows on the other.
+        if (current) {
+            canvas->FrameRect(row, look_.accent);
+            canvas->FillRect({row.left, row.top, row.left + 3, row.bottom}, look_.accent);
+        }
+        if (keyed) {
+            const int cx = row.left + 9, cy = (row.top + row.bottom) / 2;
+            for (int d = 0; d <= 3; ++d)
+                canvas->FillRect({cx - 3 + d, cy - d, cx + 4 - d, cy + d + 1}, ink);
+        }
         const Rect s = SliderRect(row);
+        const Rect label{row.left + kLabelInset, row.top, s.left - 4, row.bottom};
+        // A long name in a narrow column steps down a size before it is cut.
+        Font label_font = font;
+        if (MeasureText(font, var->display_name()).width > label.width())
+            label_font.pixel_height = std::max(11, font.pixel_height - 1);
+        canvas->DrawText(var->display_name(), label, kLabelFlags, label_font, TextStyle{ink});
         const double v = var->value_at(t);
         if (var->flags() & kVarSwitch) {
             const Rect box{s.left, s.top, s.left + s.height(), s.bottom};
-            canvas->FrameRect(box, text_colour);
+            canvas->FillRect(box, look_.field);
+            canvas->FrameRect(box, ink);
             if (v >= 0.5)
-                canvas->FillRect({box.left + 2, box.top + 2, box.right - 2, box.bottom - 2},
-                                 text_colour);
+                canvas->FillRect({box.left + 2, box.top + 2, box.right - 2, box.bottom - 2}, ink);
             continue;
         }
-        canvas->FrameRect(s, kTrackColour);
+        canvas->FillRect(s, look_.field);
+        canvas->FrameRect(s, keyed ? ink : kTrackColour);
         const double range = var->maximum() - var->minimum();
         const double fraction = range > 0 ? (v - var->minimum()) / range : 0.0;
         const int x = s.left + static_cast<int>(std::clamp(fraction, 0.0, 1.0) * (s.width() - 1));
@@ -207,18 +259,62 @@ int ParametersPanel::Paint(Canvas* canvas, const PaintArgs& args) {
         canvas->FillRect({s.left + 1, s.top + 1, x, s.bottom - 1}, fill);
         if (var->colour2() != kNoColor)
             canvas->DrawLine(s.left + 1, s.bottom - 2, x, s.bottom - 2, var->colour2());
-        canvas->DrawLine(x, s.top, x, s.bottom, text_colour);
+        // The value's mark stands out from any curve colour.
+        canvas->FillRect({std::max(s.left, x - 1), s.top, std::min(s.right, x + 1), s.bottom}, ink);
     }
+    PaintSelector(*canvas, args);
+    PaintButtons(*canvas, args);
+    return 1;
+}
+
+void ParametersPanel::PaintSelector(Canvas& canvas, const PaintArgs& args) {
+    UIControl& part = parts_[1];
+    if (part.rect().empty())
+        return;
     // The selector names what it shows.
     std::string caption;
     if (group_ == kIdsAllParameters || IsVariableSetId(group_))
         caption = StringById(group_);
     else if (const Variable* heading = owner_ ? owner_->variables().find_by_id(group_) : nullptr)
         caption = heading->display_name();
-    parts_[1].set_override_text(caption);
-    for (int i = 1; i < 4; ++i)
-        parts_[i].Paint(canvas, args);
-    return 1;
+    if (Preferences().FindElement(kIdsClickGroups)) {
+        part.set_override_text(caption);
+        part.Paint(&canvas, args);
+        return;
+    }
+    // No skin of its own: a heading over the rows, marked as a choice.
+    const Rect r = part.rect();
+    canvas.FillRect(r, look_.raised);
+    Font font;
+    font.pixel_height = look_.font_height;
+    font.weight = 700;
+    canvas.DrawText(caption + "  \u25BE", Rect{r.left + 6, r.top, r.right - 6, r.bottom},
+                    kTextCenter | kTextVCenter | kTextSingleLine | kTextEndEllipsis, font,
+                    TextStyle{look_.text});
+    // It still draws attention like any control when asked to.
+    int count = part.flash_count();
+    DrawFlash(canvas, r, &count, NowMs());
+    part.Flash(count);
+}
+
+std::string ParametersPanel::ButtonCaption(int id) const {
+    const UIControl* part = id == kCmdPreviousKeyFrame ? &parts_[2] : &parts_[3];
+    const bool previous = id == kCmdPreviousKeyFrame;
+    const std::string arrow = previous ? "\u25C0" : "\u25B6";
+    const std::string full = previous ? arrow + "  " + StringById(id) : StringById(id) + "  " + arrow;
+    Font font;
+    font.pixel_height = look_.font_height;
+    return MeasureText(font, full).width + 8 <= part->rect().width() ? full : arrow;
+}
+
+void ParametersPanel::PaintButtons(Canvas& canvas, const PaintArgs& args) {
+    for (int i = 2; i < 4; ++i) {
+        UIControl& part = parts_[i];
+        if (part.rect().empty())
+            continue;
+        part.set_override_text(ButtonCaption(part.GetID()));
+        part.Paint(&canvas, args);
+    }
 }
 
 // --- Commands -----------------------------------------------------------------
@@ -449,7 +545,10 @@ ResultFlags ParametersPanel::ItemMessage(MainWindow* window, uint32_t message, i
         return flags;
     }
     if (part == &previous_button() || part == &next_button()) {
-        if (message == kMsgLButtonDown)
+        // The caption may be an arrow alone: the status line names the step.
+        if (message == kMsgMouseMove)
+            ShowStatusById(part->GetID(), part->rect());
+        else if (message == kMsgLButtonDown)
             Command(window, part->GetID(), &flags);
         else if (message == kMsgLButtonDblClk)
             flags = EnterTime();

@@ -20,6 +20,7 @@
 
 #include <array>
 #include <optional>
+#include <string>
 #include <string_view>
 #include <vector>
 
@@ -45,10 +46,24 @@ inline constexpr int kIdsAllParameters = 798;
 // Skin elements whose colours mark rows.
 inline constexpr int kSkinKeyFrames = 626;
 
+// The panel's own colours and font where the skin has none for it: the list
+// is no skin element of its own, so the window hands it the look of the
+// regions around it. A skin that does carry "Parameters" (494) wins.
+struct ParametersLook {
+    ColorRef ground = 0x312D2B;       // the list
+    ColorRef stripe = 0x2D2A27;       // every second row, a shade apart
+    ColorRef text = 0xE0DCDA;
+    ColorRef dim_text = 0x938D8A;     // the selector's caption, a track's edge
+    ColorRef field = 0x292523;        // a slider's empty track
+    ColorRef raised = 0x403A37;       // the selector and the buttons
+    ColorRef accent = 0xFF8D4C;       // the current row's mark
+    int font_height = 12;             // pixels
+};
+
 class ParametersPanel : public UIControl {
 public:
     static constexpr int kRowHeight = 16;
-    static constexpr int kButtonWidth = 24;
+    static constexpr int kButtonGap = 4; // between the two key-frame buttons
 
     ParametersPanel();
     ~ParametersPanel() override;
@@ -56,6 +71,12 @@ public:
     // Shows the variables of `owner`; the owner must outlive the binding.
     void Bind(VarItem* owner);
     void Unbind();
+
+    const ParametersLook& look() const { return look_; }
+    void set_look(const ParametersLook& look) { look_ = look; }
+    // What a key-frame button shows in its width: its caption with an arrow,
+    // or the arrow alone where the caption does not fit.
+    std::string ButtonCaption(int id) const;
     VarItem* owner() const { return owner_; }
 
     // What the selector shows: kIdsAllParameters, the id of a group
@@ -106,11 +127,16 @@ private:
     ResultFlags EnterValue(int index);
     ResultFlags EnterTime();
 
+    void PaintSelector(Canvas& canvas, const PaintArgs& args);
+    void PaintButtons(Canvas& canvas, const PaintArgs& args);
+
     VarItem* owner_ = nullptr;
+    ParametersLook look_;
     int group_ = 0;
     int current_row_ = -1;
     std::array<UIControl, 4> parts_;
     std::vector<Rect> rows_;
+    int label_room_ = 0; // what the shown names need before the sliders
 
     // The slider drag in progress: the row and what its variable held at
     // the press time, for Esc.

@@ -69,6 +69,18 @@ double SnapToFrameEdge(double v) {
 
 constexpr int kButtonIds[3] = {kCmdPreviousKeyFrameRect, kCmdNextKeyFrameRect, kCmdRectOptions};
 
+// What a button shows in its few pixels: the captions do not fit.
+const char* ButtonGlyph(int id) {
+    switch (id) {
+    case kCmdPreviousKeyFrameRect:
+        return "\u25C0";
+    case kCmdNextKeyFrameRect:
+        return "\u25B6";
+    default:
+        return "\u2261";
+    }
+}
+
 constexpr RectHandle kHandles[kRectHandleCount] = {
     RectHandle::kLeft,      RectHandle::kTop,       RectHandle::kRight,     RectHandle::kBottom,
     RectHandle::kNorth,     RectHandle::kSouth,     RectHandle::kEast,      RectHandle::kWest,
@@ -337,6 +349,11 @@ public:
 
     ResultFlags ItemMessage(MainWindow* window, uint32_t message, int x, int y,
                             WParam wparam) override {
+        // A glyph says little: the status line names what a press does.
+        if (message == kMsgMouseMove && rect().contains(x, y)) {
+            ShowStatusById(GetID(), rect());
+            return 0;
+        }
         if (message == kMsgLButtonDown && rect().contains(x, y) && !(wparam & kMkControl)) {
             ResultFlags flags = 0;
             editor_->Command(window, GetID(), &flags);
@@ -572,9 +589,10 @@ int RectEditor::HelpTopicAt(int x, int y) const { return HandleTopic(HandleAt(x,
 
 Rect RectEditor::Layout(const Rect& area) {
     set_rect(area);
-    // The buttons sit in a row at the area's top-left corner.
+    // The buttons sit in a row along the area's top edge, just right of the
+    // north-west corner, whose handle stays free to take.
     for (int i = 0; i < 3; ++i) {
-        const int left = area.left + i * kButtonSize;
+        const int left = area.left + kHandleSize + 1 + i * (kButtonSize + 1);
         buttons_[i]->set_rect(area.empty() ? Rect{}
                                            : Rect{left, area.top, left + kButtonSize,
                                                   area.top + kButtonSize});
@@ -598,8 +616,10 @@ int RectEditor::Paint(Canvas* canvas, const PaintArgs& args) {
         if (IsCornerHandle(h) || h == RectHandle::kNorth || h == RectHandle::kSouth ||
             h == RectHandle::kEast || h == RectHandle::kWest)
             canvas->FillRect(HandleRect(h), colour);
-    for (auto& b : buttons_)
+    for (auto& b : buttons_) {
+        b->set_override_text(ButtonGlyph(b->GetID()));
         b->Paint(canvas, args);
+    }
     return 1;
 }
 

@@ -22,15 +22,28 @@ constexpr ColorRef kRowLabel = 0x7F7F7F;
 constexpr int kHints[3] = {307, 331, 332};
 constexpr ColorRef kHintColors[3] = {MakeColorRef(255, 0, 0), MakeColorRef(0, 255, 0), MakeColorRef(0, 0, 255)};
 
+// The boxes look like those on the clip strips: a blank box where the clip
+// has nothing of that kind, red while muted.
 void Box(Canvas& canvas, const Rect& r, const char* letter, bool present, bool muted) {
-    canvas.FillRect(r, present && muted ? MakeColorRef(0x9A, 0x32, 0x32) : 0xFFFFFF);
-    canvas.FrameRect(r, 0);
+    canvas.FillRect(r, !present ? theme::kGround : muted ? MakeColorRef(0x9A, 0x32, 0x32) : theme::kRaised);
+    canvas.FrameRect(r, theme::kBorder);
     if (present)
         canvas.DrawText(letter, r, kTextCenter | kTextVCenter | kTextSingleLine, theme::SmallFont(),
-                        TextStyle{muted ? 0xFFFFFF : 0});
+                        TextStyle{theme::kText});
 }
 
 } // namespace
+
+std::vector<const Clip*> SelectedClips(const Clip& arrangement) {
+    const std::vector<Clip*>& selection = arrangement.selection();
+    std::vector<const Clip*> clips;
+    clips.reserve(selection.size() + 1);
+    const Clip* current = arrangement.current_clip();
+    if (current && std::find(selection.begin(), selection.end(), current) == selection.end())
+        clips.push_back(current);
+    clips.insert(clips.end(), selection.begin(), selection.end());
+    return clips;
+}
 
 ColorRef SelectedRowColor(const Clip& arrangement, const Clip& clip) {
     const ColorRef c = Preferences().BackgroundFor(SelectionColorId(arrangement, clip));
@@ -42,7 +55,7 @@ int PaintSelectedClipRows(Canvas& canvas, const SelectedRowsLayout& layout, cons
     const Rect& list = layout.list;
     if (list.empty() || layout.row_height <= 0)
         return 0;
-    const std::vector<Clip*>& selection = arrangement.selection();
+    const std::vector<const Clip*> selection = SelectedClips(arrangement);
     if (selection.empty()) {
         if (background)
             canvas.Tile(*background, list);
@@ -106,7 +119,7 @@ int PaintSelectedClipRows(Canvas& canvas, const SelectedRowsLayout& layout, cons
                                                              : clip->current_audio_effect();
         if (effect && layout.normal_mode)
             label += " (" + StringById(effect->GetID()) + ")";
-        canvas.DrawText(label, Rect{row.left + 4, row.top, row.right - 4, row.bottom},
+        canvas.DrawText(label, Rect{row.left + theme::kGap, row.top, row.right - 4, row.bottom},
                         kTextLeft | kTextVCenter | kTextSingleLine | kTextEndEllipsis, theme::SmallFont(),
                         TextStyle{kRowLabel});
         ++drawn;

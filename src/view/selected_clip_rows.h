@@ -5,6 +5,8 @@
 // mute boxes, its picture at its current time and its name. With nothing
 // selected the list shows the three hints of an empty arrangement.
 
+#include <vector>
+
 #include "platform/geometry.h"
 
 namespace vellum {
@@ -21,6 +23,10 @@ struct SelectedRowsLayout {
     bool info_boxes = true;  // "i", "A", "V" before each row
     bool normal_mode = true; // the label names the clip's current effect
 };
+
+// The clips the list shows, top down: the current clip first when the
+// selection does not hold it, then the selection in its order.
+std::vector<const Clip*> SelectedClips(const Clip& arrangement);
 
 // The row colour of a clip: the background of 621, 622 or 623.
 ColorRef SelectedRowColor(const Clip& arrangement, const Clip& clip);

@@ -19,6 +19,7 @@ namespace vellum {
 namespace {
 
 constexpr int kIdsMaking = 787;
+constexpr int kIdsPointerF1ForHelp = 331;
 
 } // namespace
 
@@ -35,8 +36,18 @@ void PaintStatusLine(Canvas& canvas, const Rect& status, const Rect& progress,
         canvas.DrawText(std::string(view.status_text), text, 0x8024, theme::UiFont(),
                         TextStyle{theme::kText});
     }
-    if (progress.empty() || view.make_progress < 0.0)
+    if (progress.empty())
         return;
+    if (view.make_progress < 0.0) {
+        // While no make runs, its place tells how to get help on anything.
+        const Rect hint{progress.left + theme::kGap, progress.top, progress.right - theme::kGap,
+                        progress.bottom};
+        const std::string text = StringById(kIdsPointerF1ForHelp);
+        if (MeasureText(theme::SmallFont(), text).width <= hint.width())
+            canvas.DrawText(text, hint, kTextRight | kTextVCenter | kTextSingleLine, theme::SmallFont(),
+                            TextStyle{theme::kDimText});
+        return;
+    }
     canvas.DrawLine(progress.left, progress.top + 4, progress.left, progress.bottom - 4,
                     theme::kRaised);
     const double done = std::clamp(view.make_progress, 0.0, 1.0);

@@ -4,6 +4,7 @@
 #include <cstdint>
 
 #include "project/clip.h"
+#include "view/selected_clip_rows.h"
 #include "view/theme.h"
 
 namespace vellum {
@@ -141,9 +142,18 @@ TimelineGeometry ComputeTimelineGeometry(const Rect& area, const Clip& root,
     const int bottom_ruler_top = std::max(y, scroller_top - kBottomRulerHeight);
     g.scroller = Sane(Rect{content_left, scroller_top, content_right, inner.bottom});
     g.bottom_ruler = Sane(Rect{content_left, bottom_ruler_top, content_right, scroller_top});
-    g.lanes = Sane(Rect{content_left, y, content_right, bottom_ruler_top});
-    g.heads = Sane(Rect{inner.left, y, content_left, bottom_ruler_top});
-    g.slider = Sane(Rect{content_right, y, inner.right, bottom_ruler_top});
+    // The selected clips' rows sit under the lanes while the lanes keep room
+    // for two lanes.
+    int lanes_bottom = bottom_ruler_top;
+    const int rows = std::min<int>(kMaxSelectedRows, static_cast<int>(SelectedClips(root).size()));
+    const int band = rows * kSelectedRowHeight;
+    if (rows > 0 && bottom_ruler_top - band - y >= 2 * g.lane_height) {
+        lanes_bottom = bottom_ruler_top - band;
+        g.selected_rows = Rect{inner.left, lanes_bottom, content_right, bottom_ruler_top};
+    }
+    g.lanes = Sane(Rect{content_left, y, content_right, lanes_bottom});
+    g.heads = Sane(Rect{inner.left, y, content_left, lanes_bottom});
+    g.slider = Sane(Rect{content_right, y, inner.right, lanes_bottom});
 
     g.lane_scroll = 0;
     g.lane_scroll = std::clamp(state.lane_scroll, 0, MaxLaneScroll(g));

@@ -11,6 +11,8 @@
 //   | Lane 1 | [clip][clip]                                       | s |
 //   | Lane 2 |       [clip.......]                                | l |  lanes
 //   |        | (one empty lane to drop or drag onto)              |   |
+//   | [i][A][V] current clip  (picture at its time)                 |  selected
+//   | [i][A][V] another selected clip                               |  clips
 //   |        | bottom ruler                                       |   |
 //   |        | [=== scroller ===]                                 |   |
 //   +--------+----------------------------------------------------+---+
@@ -71,6 +73,7 @@ struct TimelineGeometry {
     Rect top_ruler;     // 383
     Rect make_strip;    // 350
     Rect lanes;         // 353: the clip lanes, clipped
+    Rect selected_rows; // the rows of the selected clips under the lanes; empty: none selected
     Rect bottom_ruler;  // 330
     Rect scroller;      // 355: the view across the arrangement
     Rect slider;        // 354: the lanes scrolled up and down
@@ -148,5 +151,7 @@ inline constexpr int kMakeHandleWidth = 7;
 inline constexpr int kInfoBoxSize = 13;
 inline constexpr int kMinLaneHeight = 18;
 inline constexpr int kMaxLaneHeight = 160;
+inline constexpr int kSelectedRowHeight = 18;
+inline constexpr int kMaxSelectedRows = 3;
 
 } // namespace vellum

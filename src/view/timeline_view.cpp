@@ -18,6 +18,7 @@
 #include "variables/tempo_grid.h"
 #include "variables/variable.h"
 #include "view/ruler.h"
+#include "view/selected_clip_rows.h"
 #include "view/theme.h"
 #include "view/timeline_geometry.h"
 #include "view/timeline_hit.h"
@@ -29,6 +30,7 @@ namespace vellum {
 namespace {
 
 constexpr int kIdsShowLocators = 475;
+constexpr int kIdsSelected = 920;
 constexpr int kIdsColorMakeStrip = 624;
 constexpr int kIdsColorRulers = 630;
 constexpr int kIdsRightClickToImport = 307;
@@ -132,8 +134,9 @@ void PaintHeader(Canvas& canvas, const TimelineGeometry& g, const Clip& root, co
             continue;
         }
         const ColorRef fill = Or(store.BackgroundFor(id), theme::kRaised);
-        Button(canvas, r, label, state.hover_id == id ? Lit(fill) : fill,
-               Or(store.ForegroundFor(id), theme::kText));
+        // A pixel apart, so neighbouring fields read as fields of their own.
+        Button(canvas, Rect{r.left + 1, r.top, r.right - 1, r.bottom}, label,
+               state.hover_id == id ? Lit(fill) : fill, Or(store.ForegroundFor(id), theme::kText));
     }
 
     // The make times, in the make strip's colours.
@@ -357,6 +360,33 @@ void PaintMakeStrip(Canvas& canvas, const TimelineGeometry& g, const Clip& root)
                     kTextLeft | kTextVCenter | kTextSingleLine, theme::SmallFont(), TextStyle{theme::kDimText});
 }
 
+// The rows of the selected clips under the lanes: each in its colour
+// coding, lightened along the lanes' columns, with its boxes, its picture
+// at its time and its name.
+void PaintSelectedRows(Canvas& canvas, const TimelineGeometry& g, const Clip& root, const ViewContext& view) {
+    const Rect& band = g.selected_rows;
+    if (band.empty())
+        return;
+    canvas.FillRect(Rect{band.left, band.top, g.area.right - 1, band.bottom}, theme::kPanel);
+    // The rows end in the lane heads' column with their boxes and a tab of
+    // their full colour; along the lanes they are lightened, so the name
+    // (in the grey of the colour coding) reads on them.
+    constexpr int kTab = 4;
+    SelectedRowsLayout layout;
+    layout.row_height = kSelectedRowHeight;
+    layout.info_boxes = ShowsClipInfoBoxes();
+    const int boxes = layout.info_boxes ? 3 * layout.row_height : 0;
+    layout.list = Rect{std::max(band.left, g.lanes.left - kTab - boxes), band.top, band.right, band.bottom};
+    layout.detail = Rect{g.lanes.left, band.top, g.lanes.right, band.bottom};
+    PaintSelectedClipRows(canvas, layout, root, view.thumbnails, nullptr);
+    const Rect caption{band.left + theme::kGap, band.top, layout.list.left - 4, band.top + kSelectedRowHeight};
+    const std::string text = StringById(kIdsSelected);
+    if (MeasureText(theme::SmallFont(), text).width <= caption.width())
+        canvas.DrawText(text, caption, kTextLeft | kTextVCenter | kTextSingleLine, theme::SmallFont(),
+                        TextStyle{theme::kDimText});
+    canvas.DrawLine(band.left, band.top, g.area.right - 1, band.top, theme::kBorder);
+}
+
 void PaintScrollers(Canvas& canvas, const TimelineGeometry& g) {
     for (const Rect& track : {g.scroller, g.slider})
         if (!track.empty())
@@ -422,6 +452,7 @@ void PaintTimeline(Canvas& canvas, const Rect& area, const ViewContext& view) {
     // covered by the rulers, the make strip and the scroller painted after.
     PaintLanes(canvas, g, root, view);
     PaintLocators(canvas, g, root, /*lines=*/true);
+    PaintSelectedRows(canvas, g, root, view);
 
     canvas.FillRect(g.header, theme::kPanel);
     PaintHeader(canvas, g, root, state);

@@ -9,7 +9,9 @@
 #include "editors/value_entry.h"
 #include "editors/variable_commands.h"
 #include "platform/canvas.h"
+#include "platform/string_table.h"
 #include "platform/surface.h"
+#include "prefs/preferences.h"
 
 namespace vellum {
 namespace {
@@ -283,6 +285,57 @@ TEST_F(ParametersPanelTest, HelpNamesWhatIsUnderThePointer) {
     const Rect previous = panel.previous_button().rect();
     Send(kMsgKeyUp, previous.left + 1, previous.top + 1, kVkF1);
     EXPECT_EQ(tree.root.topics.back(), kCmdPreviousKeyFrame);
+}
+
+TEST_F(ParametersPanelTest, KeyFrameButtonsShareTheBottomRowAndSayWhatTheyDo) {
+    const Rect previous = panel.previous_button().rect();
+    const Rect next = panel.next_button().rect();
+    EXPECT_EQ(previous.bottom, kPanel.bottom);
+    EXPECT_EQ(next.top, previous.top);
+    EXPECT_EQ(previous.left, kPanel.left);
+    EXPECT_EQ(next.right, kPanel.right);
+    EXPECT_TRUE(Intersect(previous, next).empty());
+    EXPECT_GE(previous.width(), kPanel.width() / 2 - ParametersPanel::kButtonGap);
+    // A wide panel has room for the captions (the window's test checks
+    // that a narrow one falls back to the arrows in real fonts).
+    panel.Layout(Rect{0, 0, 600, 200});
+    EXPECT_NE(panel.ButtonCaption(kCmdPreviousKeyFrame).find(StringById(kCmdPreviousKeyFrame)),
+              std::string::npos);
+    EXPECT_NE(panel.ButtonCaption(kCmdNextKeyFrame).find(StringById(kCmdNextKeyFrame)), std::string::npos);
+    panel.Layout(kPanel);
+    // Either way the status line names the step under the pointer.
+    Send(kMsgMouseMove, previous.left + 2, previous.top + 2);
+    EXPECT_EQ(tree.root.statuses.back(), kCmdPreviousKeyFrame);
+    Send(kMsgMouseMove, next.right - 2, next.top + 2);
+    EXPECT_EQ(tree.root.statuses.back(), kCmdNextKeyFrame);
+}
+
+TEST_F(ParametersPanelTest, TheListTakesTheWindowsLookWhereTheSkinHasNone) {
+    ASSERT_EQ(Preferences().FindElement(kIdsParameters), nullptr);
+    ParametersLook look;
+    look.ground = 0x102030;
+    look.stripe = 0x203040;
+    panel.set_look(look);
+    auto surface = Surface::Create(200, 200);
+    ASSERT_TRUE(surface);
+    {
+        Canvas canvas(*surface);
+        canvas.FillRect(kPanel, 0x123456);
+        panel.Paint(&canvas, PaintArgs{});
+    }
+    auto painted = [](ColorRef c) {
+        auto one = Surface::Create(1, 1);
+        Canvas(*one).FillRect(Rect{0, 0, 1, 1}, c);
+        SurfaceLock lock(*one);
+        return lock.row(0)[0] & 0xFFFFFF;
+    };
+    SurfaceLock lock(*surface);
+    ASSERT_TRUE(lock);
+    auto at = [&](int x, int y) { return lock.row(y)[x] & 0xFFFFFF; };
+    // Below the last row, and the first and second rows' grounds.
+    EXPECT_EQ(at(10, 175), painted(look.ground));
+    EXPECT_EQ(at(5, CentreY(45) - 6), painted(look.ground));
+    EXPECT_EQ(at(5, CentreY(46) - 6), painted(look.stripe));
 }
 
 TEST_F(ParametersPanelTest, PaintMarksRowsWithAKeyFrameNow) {

@@ -445,6 +445,27 @@ TEST_F(RectEditorTest, StrayMessagesChangeNothing) {
     EXPECT_EQ(unbound.Store(), 0u);
 }
 
+TEST_F(RectEditorTest, ButtonsLeaveTheCornerFreeAndNameTheirCommand) {
+    Put({0, 0, 1, 1});
+    const Rect corner = editor.HandleRect(RectHandle::kNorthWest);
+    Rect last;
+    for (int id : {kCmdPreviousKeyFrameRect, kCmdNextKeyFrameRect, kCmdRectOptions}) {
+        const Rect button = editor.button(id)->rect();
+        ASSERT_FALSE(button.empty()) << id;
+        EXPECT_TRUE(Intersect(button, corner).empty()) << id;
+        EXPECT_TRUE(Intersect(button, last).empty()) << id;
+        last = button;
+        // The glyph says little: hovering names the command.
+        Send(kMsgMouseMove, button.left + 3, button.top + 3);
+        ASSERT_FALSE(tree.root.statuses.empty());
+        EXPECT_EQ(tree.root.statuses.back(), id);
+    }
+    // The corner's handle still takes a press.
+    Send(kMsgLButtonDown, corner.left + corner.width() / 2, corner.top + corner.height() / 2);
+    EXPECT_TRUE(editor.dragging());
+    Send(kMsgLButtonUp, corner.left, corner.top);
+}
+
 TEST_F(RectEditorTest, KeyFrameButtonsStepThroughTime) {
     tree.root.SetTime(0);
     Put({0, 0, 0.5, 0.5});

@@ -7,6 +7,7 @@
 #include <QApplication>
 #include <QWidget>
 
+#include <algorithm>
 #include <chrono>
 #include <cmath>
 #include <thread>
@@ -18,16 +19,21 @@
 #include <vector>
 
 #include "app/app_frame.h"
+#include "app/workspace_editors.h"
 #include "app/startup.h"
 #include "app/workspace.h"
 #include "media/picture_loader.h"
 #include "media/still_output.h"
+#include "platform/canvas.h"
 #include "platform/main_window.h"
 #include "platform/paths.h"
 #include "platform/scripted_desktop.h"
 #include "platform/surface.h"
+#include "prefs/preferences.h"
 #include "project/clip.h"
+#include "view/selected_clip_rows.h"
 #include "view/theme.h"
+#include "view/timeline_geometry.h"
 #include "view/view_geometry.h"
 #include "view/workspace_view.h"
 #include "../platform/program_run.h"
@@ -70,6 +76,68 @@ int DistinctColours(Surface& s, const Rect& r) {
 void Settle(Workspace& workspace) {
     while (workspace.worker()->pending_command() != kWorkerNone || !workspace.worker()->idle())
         std::this_thread::sleep_for(std::chrono::milliseconds(1));
+}
+
+// The grey level of a screen pixel (0x00RRGGBB), and how far its channels
+// lie apart (0 for a grey).
+int Brightness(uint32_t p) { return (299 * Channel(p, 16) + 587 * Channel(p, 8) + 114 * Channel(p, 0)) / 1000; }
+int Colourfulness(uint32_t p) {
+    const int r = Channel(p, 16), g = Channel(p, 8), b = Channel(p, 0);
+    return std::max({r, g, b}) - std::min({r, g, b});
+}
+// A colour as the window's picture holds it once painted.
+uint32_t OnScreen(ColorRef c) {
+    std::unique_ptr<Surface> one = Surface::Create(1, 1);
+    Canvas(*one).FillRect(Rect{0, 0, 1, 1}, c);
+    return Pixel(*one, 0, 0);
+}
+
+// The look of what the window paints in the skin's and the window's own
+// colours: the parameters list dark with light names, its buttons wide
+// enough for a caption, the time line's fields quiet.
+void ExpectDarkParameters(Surface& shot, Workspace& workspace, const std::string& name) {
+    ParametersPanel& panel = workspace.editors().panel();
+    const Rect list = panel.rect();
+    ASSERT_FALSE(list.empty()) << name;
+    long long sum = 0, count = 0;
+    int brightest = 0;
+    for (int y = list.top; y < list.bottom; y += 2)
+        for (int x = list.left; x < list.right; x += 2) {
+            const int b = Brightness(Pixel(shot, x, y));
+            sum += b;
+            ++count;
+            // Names only: the sliders' curve colours are left out.
+            if (x < list.left + list.width() / 2)
+                brightest = std::max(brightest, b);
+        }
+    EXPECT_LT(sum / count, 80) << name << ": the parameters list is not dark";
+    EXPECT_GT(brightest, 170) << name << ": no light text in the parameters list";
+    const Rect previous = panel.previous_button().rect();
+    const Rect next = panel.next_button().rect();
+    EXPECT_TRUE(Intersect(previous, next).empty()) << name;
+    Font font;
+    font.pixel_height = panel.look().font_height;
+    for (int id : {kCmdPreviousKeyFrame, kCmdNextKeyFrame}) {
+        const Rect button = id == kCmdNextKeyFrame ? next : previous;
+        EXPECT_EQ(Intersect(button, list), button) << name;
+        EXPECT_GE(button.width(), list.width() / 3) << name;
+        // Its caption, or the arrow alone, fits: nothing is cut to dots.
+        const std::string caption = panel.ButtonCaption(id);
+        EXPECT_LE(MeasureText(font, caption).width, button.width() - 8) << name << " " << caption;
+    }
+}
+
+void ExpectQuietTimeFields(Surface& shot, Workspace& workspace, const std::string& name) {
+    const TimelineGeometry g =
+        ComputeTimelineGeometry(workspace.layout().timeline, workspace.root(), TimelineState{});
+    const Rect fields[] = {g.tempo_fields[0], g.tempo_fields[4], g.make_start_time, g.make_end_time};
+    for (const Rect& field : fields) {
+        ASSERT_FALSE(field.empty()) << name;
+        // Inside the rounded border, clear of the figures.
+        const uint32_t ground = Pixel(shot, field.left + 3, field.top + 3);
+        EXPECT_LT(Brightness(ground), 110) << name << ": a loud time field";
+        EXPECT_LT(Colourfulness(ground), 80) << name << ": a loud time field";
+    }
 }
 
 struct Size {
@@ -199,6 +267,8 @@ TEST_P(MainWindowShots, DemoProjectShowsEveryRegion) {
                 name.c_str(), shown.width(), shown.height(), shown.left, shown.top,
                 close * 100 / total, total);
     EXPECT_FALSE(workspace.status_text().empty());
+    ExpectDarkParameters(shot, workspace, name);
+    ExpectQuietTimeFields(shot, workspace, name);
 
     // Hover over Apply: the status line says what a press does, from the
     // control's help topic.
@@ -244,6 +314,29 @@ TEST_P(MainWindowShots, DemoProjectShowsEveryRegion) {
     ASSERT_FALSE(source.empty()) << picture_name;
     EXPECT_EQ(Intersect(source, layout.detail), source);
     EXPECT_GT(DistinctColours(shot, source), 8) << "the source frame is empty";
+    ExpectDarkParameters(shot, workspace, picture_name);
+
+    // The rectangle editors' buttons lie inside their editor and leave the
+    // north-west handle free to take.
+    for (RectEditor* editor : {&workspace.editors().source(), &workspace.editors().destination()}) {
+        ASSERT_FALSE(editor->rect().empty()) << picture_name;
+        const Rect corner = editor->HandleRect(RectHandle::kNorthWest);
+        for (int id : {kCmdPreviousKeyFrameRect, kCmdNextKeyFrameRect, kCmdRectOptions}) {
+            const Rect button = editor->button(id)->rect();
+            EXPECT_EQ(Intersect(button, editor->rect()), button) << id;
+            EXPECT_TRUE(Intersect(button, corner).empty()) << id;
+        }
+    }
+
+    // The current clip has its row under the lanes, in its colour coding
+    // lightened along the lanes.
+    const TimelineGeometry g = ComputeTimelineGeometry(layout.timeline, root, TimelineState{});
+    ASSERT_FALSE(g.selected_rows.empty()) << picture_name;
+    EXPECT_EQ(g.selected_rows.bottom, g.bottom_ruler.top);
+    EXPECT_EQ(g.lanes.bottom, g.selected_rows.top);
+    const ColorRef coding = Preferences().BackgroundFor(621);
+    EXPECT_EQ(Pixel(shot, g.lanes.right - 3, g.selected_rows.top + 3), OnScreen(LightenHalf(coding)))
+        << picture_name;
 }
 
 INSTANTIATE_TEST_SUITE_P(Sizes, MainWindowShots,

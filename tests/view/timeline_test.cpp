@@ -452,3 +452,82 @@ TEST_F(TimelinePaintTest, SelectedRowsTakeTheColourCodingLightenedInTheDetailAre
 
 } // namespace
 } // namespace vellum
+
+namespace vellum {
+namespace {
+
+TEST(SelectedClipList, TheCurrentClipComesFirstAndOnlyOnce) {
+    Clip root(nullptr, nullptr, nullptr);
+    Clip* a = AddClip(root, 0, 1000, 0);
+    Clip* b = AddClip(root, 1000, 1000, 1);
+    struct Case {
+        const char* what;
+        Clip* current;
+        std::vector<Clip*> selection;
+        std::vector<const Clip*> rows;
+    };
+    const Case cases[] = {
+        {"nothing selected", nullptr, {}, {}},
+        {"a current clip alone", a, {}, {a}},
+        {"the current clip in the selection keeps its place", b, {a, b}, {a, b}},
+        {"a current clip outside the selection leads it", b, {a}, {b, a}},
+        {"a selection without a current clip", nullptr, {b, a}, {b, a}},
+    };
+    for (const Case& c : cases) {
+        root.ClearSelection();
+        for (Clip* clip : c.selection)
+            root.AddToSelection(clip);
+        root.set_current_clip(c.current);
+        EXPECT_EQ(SelectedClips(root), c.rows) << c.what;
+    }
+}
+
+TEST_F(TimelinePaintTest, SelectedClipsTakeABandUnderTheLanes) {
+    const TimelineGeometry none = ComputeTimelineGeometry(area_, root_, TimelineState{});
+    EXPECT_TRUE(none.selected_rows.empty());
+    EXPECT_EQ(none.lanes.bottom, none.bottom_ruler.top);
+
+    // One row for the current clip, the lanes shortened by it; the
+    // ruler, scroller and heads stay where they were.
+    root_.set_current_clip(root_.clip(0));
+    const TimelineGeometry one = ComputeTimelineGeometry(area_, root_, TimelineState{});
+    ASSERT_FALSE(one.selected_rows.empty());
+    EXPECT_EQ(one.selected_rows.height(), kSelectedRowHeight);
+    EXPECT_EQ(one.selected_rows.bottom, one.bottom_ruler.top);
+    EXPECT_EQ(one.lanes.bottom, one.selected_rows.top);
+    EXPECT_EQ(one.heads.bottom, one.selected_rows.top);
+    EXPECT_EQ(one.bottom_ruler, none.bottom_ruler);
+    EXPECT_EQ(one.selected_rows.right, one.lanes.right);
+
+    // No more rows than the band holds.
+    for (int i = 0; i < 3; ++i)
+        root_.AddToSelection(AddClip(root_, 100 * i, 500, 2 + i));
+    const TimelineGeometry many = ComputeTimelineGeometry(area_, root_, TimelineState{});
+    EXPECT_EQ(many.selected_rows.height(), kMaxSelectedRows * kSelectedRowHeight);
+
+    // A time line too short for two lanes and the band gives the lanes
+    // the room.
+    const Rect low{area_.left, area_.top, area_.right, area_.top + 150};
+    const TimelineGeometry squeezed = ComputeTimelineGeometry(low, root_, TimelineState{});
+    EXPECT_TRUE(squeezed.selected_rows.empty());
+    EXPECT_EQ(squeezed.lanes.bottom, squeezed.bottom_ruler.top);
+}
+
+TEST_F(TimelinePaintTest, TheCurrentClipsRowIsPaintedInItsColourAlongTheLanes) {
+    root_.set_current_clip(root_.clip(0));
+    Paint();
+    const TimelineGeometry g = ComputeTimelineGeometry(area_, root_, TimelineState{});
+    ASSERT_FALSE(g.selected_rows.empty());
+    const ColorRef current = Preferences().BackgroundFor(621);
+    // Along the lanes, clear of the name and the time cursor.
+    EXPECT_EQ(Pixel(g.lanes.right - 3, g.selected_rows.top + 2), Painted(LightenHalf(current)));
+    EXPECT_EQ(Pixel(g.lanes.left + g.lanes.width() / 2, g.selected_rows.bottom - 2),
+              Painted(LightenHalf(current)));
+    // Without a selection the lanes reach down to the ruler again.
+    root_.set_current_clip(nullptr);
+    Paint();
+    EXPECT_NE(Pixel(g.lanes.right - 3, g.selected_rows.top + 2), Painted(LightenHalf(current)));
+}
+
+} // namespace
+} // namespace vellum
