@@ -207,20 +207,21 @@ report_failed_steps() {
 make_on_slurm() {
     local range_args
     range_args=$(quoted "${range[@]}")
+    # The sound first: it is one step as long as the whole range.
+    sound_job=$(submit --job-name=vellum-sound --chdir="$work" --output="$logs/sound.log" <<EOF
+#!/bin/bash
+exec$(quoted "$vellum") --make$(quoted "$project") -o$(quoted "$sound") --audio-only$range_args
+EOF
+    ) || die "sbatch refused the sound make"
     parts_job=$(submit --job-name=vellum-parts --array="1-$parts" --chdir="$work" \
         --output="$logs/part-%a.log" <<EOF
 #!/bin/bash
 part=\$(printf '%s/part-%0*d-of-%d.%s'$(quoted "$work") $width "\$SLURM_ARRAY_TASK_ID" $parts$(quoted "$ext"))
 exec$(quoted "$vellum") --make$(quoted "$project") -o "\$part" --segment "\$SLURM_ARRAY_TASK_ID/$parts"$range_args
 EOF
-    ) || die "sbatch refused the parts"
-    sound_job=$(submit --job-name=vellum-sound --chdir="$work" --output="$logs/sound.log" <<EOF
-#!/bin/bash
-exec$(quoted "$vellum") --make$(quoted "$project") -o$(quoted "$sound") --audio-only$range_args
-EOF
     ) || {
-        scancel "$parts_job" 2>/dev/null || true
-        die "sbatch refused the sound make"
+        scancel "$sound_job" 2>/dev/null || true
+        die "sbatch refused the parts"
     }
     local tidy=:
     if [ "$keep" -eq 0 ]; then
