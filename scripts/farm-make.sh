@@ -134,11 +134,68 @@ done
 rm -f -- "${part_files[@]}" "$sound"
 rm -f -- "$logs"/part-*.log "$logs/sound.log" "$logs/join.log"
 
-# Removes what a successful join no longer needs; the folder goes too when it
-# was ours alone.
+quoted() {
+    [ $# -eq 0 ] || printf ' %q' "$@"
+}
+
+# The three steps as scripts in the work folder, the same on a node as here:
+# part.sh K makes part K (Slurm's array gives K), sound.sh the sound, join.sh
+# the output once both are done.
+range_args=$(quoted "${range[@]}")
+cat >"$work/part.sh" <<EOF
+#!/bin/bash
+k=\${1:-\$SLURM_ARRAY_TASK_ID}
+part=\$(printf '%s/part-%0*d-of-%d.%s'$(quoted "$work") $width "\$k" $parts$(quoted "$ext"))
+exec$(quoted "$vellum") --make$(quoted "$project") -o "\$part" --segment "\$k/$parts"$range_args
+EOF
+# A stop (TERM, Ctrl-C) reaches the program, which then abandons its file;
+# `run` waits until it has.
+steps_common='run() {
+    "$@" &
+    pid=$!
+    trap '"'"'kill -TERM "$pid" 2>/dev/null'"'"' TERM INT
+    wait "$pid"
+    local status=$?
+    while kill -0 "$pid" 2>/dev/null; do
+        wait "$pid"
+        status=$?
+    done
+    return $status
+}'
+# A project without sound makes none; its parts are joined without.
+cat >"$work/sound.sh" <<EOF
+#!/bin/bash
+$steps_common
+said=$(printf %q "$work/sound.err")
+run$(quoted "$vellum") --make$(quoted "$project") -o$(quoted "$sound") --audio-only$range_args 2>"\$said"
+status=\$?
+cat "\$said" >&2
+if [ \$status -ne 0 ] && grep -q 'has no sound to make' "\$said"; then
+    echo "the project has no sound; the parts are joined without" >&2
+    status=0
+fi
+rm -f "\$said"
+exit \$status
+EOF
+tidy=:
+if [ "$keep" -eq 0 ]; then
+    tidy="rm -f$(quoted "${part_files[@]}" "$sound" "$logs/sound.log" "$work/part.sh" "$work/sound.sh") $(printf %q "$logs")/part-*.log"
+fi
+cat >"$work/join.sh" <<EOF
+#!/bin/bash
+$steps_common
+sound=()
+[ ! -f$(quoted "$sound") ] || sound=(--audio$(quoted "$sound"))
+run$(quoted "$vellum") --join$(quoted "${part_files[@]}") "\${sound[@]}" -o$(quoted "$out") || exit
+$tidy
+EOF
+chmod +x "$work/part.sh" "$work/sound.sh" "$work/join.sh"
+
+# After a successful join: what is left of the work folder, and the folder
+# itself when nothing else is in it.
 tidy_up() {
     [ "$keep" -eq 0 ] || return 0
-    rm -f -- "${part_files[@]}" "$sound" "$logs"/part-*.log "$logs/sound.log" "$logs/join.log"
+    rm -f -- "$logs/join.log" "$work/join.sh"
     rmdir -- "$logs" "$work" 2>/dev/null || true
 }
 
@@ -160,10 +217,6 @@ submit() {
     local id
     id=$(sbatch --parsable "$@") || return 1
     echo "${id%%;*}"
-}
-
-quoted() {
-    [ $# -eq 0 ] || printf ' %q' "$@"
 }
 
 job_field() {
@@ -205,36 +258,17 @@ report_failed_steps() {
 }
 
 make_on_slurm() {
-    local range_args
-    range_args=$(quoted "${range[@]}")
     # The sound first: it is one step as long as the whole range.
-    sound_job=$(submit --job-name=vellum-sound --chdir="$work" --output="$logs/sound.log" <<EOF
-#!/bin/bash
-exec$(quoted "$vellum") --make$(quoted "$project") -o$(quoted "$sound") --audio-only$range_args
-EOF
-    ) || die "sbatch refused the sound make"
+    sound_job=$(submit --job-name=vellum-sound --chdir="$work" --output="$logs/sound.log" \
+        "$work/sound.sh") || die "sbatch refused the sound make"
     parts_job=$(submit --job-name=vellum-parts --array="1-$parts" --chdir="$work" \
-        --output="$logs/part-%a.log" <<EOF
-#!/bin/bash
-part=\$(printf '%s/part-%0*d-of-%d.%s'$(quoted "$work") $width "\$SLURM_ARRAY_TASK_ID" $parts$(quoted "$ext"))
-exec$(quoted "$vellum") --make$(quoted "$project") -o "\$part" --segment "\$SLURM_ARRAY_TASK_ID/$parts"$range_args
-EOF
-    ) || {
+        --output="$logs/part-%a.log" "$work/part.sh") || {
         scancel "$sound_job" 2>/dev/null || true
         die "sbatch refused the parts"
     }
-    local tidy=:
-    if [ "$keep" -eq 0 ]; then
-        tidy="rm -f$(quoted "${part_files[@]}" "$sound" "$logs/sound.log") $(printf %q "$logs")/part-*.log"
-    fi
     # A join whose parts failed is cancelled rather than left waiting for ever.
     join_job=$(submit --job-name=vellum-join --chdir="$work" --output="$logs/join.log" \
-        --dependency="afterok:$parts_job:$sound_job" --kill-on-invalid-dep=yes <<EOF
-#!/bin/bash
-$(quoted "$vellum") --join$(quoted "${part_files[@]}") --audio$(quoted "$sound") -o$(quoted "$out") || exit
-$tidy
-EOF
-    ) || {
+        --dependency="afterok:$parts_job:$sound_job" --kill-on-invalid-dep=yes "$work/join.sh") || {
         scancel "$parts_job" "$sound_job" 2>/dev/null || true
         die "sbatch refused the join"
     }
@@ -296,8 +330,8 @@ stop_running() {
 }
 
 step_log() {
-    if [ "$1" = sound ]; then
-        echo "$logs/sound.log"
+    if [ "$1" = sound ] || [ "$1" = join ]; then
+        echo "$logs/$1.log"
     else
         echo "$logs/part-$1.log"
     fi
@@ -307,16 +341,15 @@ start_step() {
     local log
     log=$(step_log "$1")
     if [ "$1" = sound ]; then
-        "$vellum" --make "$project" -o "$sound" --audio-only "${range[@]}" >"$log" 2>&1 &
+        "$work/sound.sh" >"$log" 2>&1 &
     else
-        "$vellum" --make "$project" -o "$(part_path "$1")" --segment "$1/$parts" "${range[@]}" \
-            >"$log" 2>&1 &
+        "$work/part.sh" "$1" >"$log" 2>&1 &
     fi
     running[$!]=$1
 }
 
 make_here() {
-    local cores at_once started=0
+    local cores at_once
     cores=$(nproc 2>/dev/null || echo 1)
     at_once=$((cores < parts + 1 ? cores : parts + 1))
     echo "$me: making $parts parts and the sound on this machine, $at_once at a time" >&2
@@ -332,7 +365,6 @@ make_here() {
         while [ "$next" -lt ${#steps[@]} ] && [ ${#running[@]} -lt "$at_once" ]; do
             start_step "${steps[next]}"
             next=$((next + 1))
-            started=$((started + 1))
         done
         status=0
         wait -n -p pid "${!running[@]}" || status=$?
@@ -350,10 +382,14 @@ make_here() {
             die "$out was not made"
         fi
     done
+    "$work/join.sh" >"$logs/join.log" 2>&1 &
+    running[$!]=join
+    status=0
+    wait "$!" || status=$?
+    running=()
     trap - INT TERM
-
-    if ! "$vellum" --join "${part_files[@]}" --audio "$sound" -o "$out" >"$logs/join.log" 2>&1; then
-        echo "$me: the join failed; its log: $logs/join.log" >&2
+    if [ "$status" -ne 0 ]; then
+        echo "$me: the join failed (exit $status); its log: $logs/join.log" >&2
         show_tail "$logs/join.log"
         die "$out was not made"
     fi

@@ -14,8 +14,8 @@ mode=${1:?mode}
 vellum=${2:?vellum program}
 farm=${3:?farm-make.sh}
 project=${4:?project}
-# From the start: a range long enough that the parts have work to share.
-range=(--from 0 --to "${FARM_TEST_SECONDS:-12}")
+# The whole project into AVI (its make strip), a range of it into MP4.
+declare -A ranges=([avi]="" [mp4]="--from 1 --to 5.5")
 parts=4
 skip=77
 # The test stops itself (and everything it started) before ctest's timeout.
@@ -260,7 +260,7 @@ compare_avi() {
     describe_streams "$single" >"$d/single.streams"
     describe_streams "$joined" >"$d/joined.streams"
     same "the streams of $joined" "$d/single.streams" "$d/joined.streams"
-    grep -q '^audio' "$d/single.streams" || fail "the single make has no sound: the project is no test of it"
+    grep -q ',audio,' "$d/single.streams" || fail "the single make has no sound: the project is no test of it"
     # Each MJPEG frame is coded alone, so every packet must be the same bytes.
     probe -select_streams v:0 -show_entries packet=size,pts -of csv=p=0 "$single" >"$d/single.packets"
     probe -select_streams v:0 -show_entries packet=size,pts -of csv=p=0 "$joined" >"$d/joined.packets"
@@ -281,7 +281,7 @@ compare_mp4() {
     describe_streams "$single" >"$d/single.streams"
     describe_streams "$joined" >"$d/joined.streams"
     same "the streams of $joined" "$d/single.streams" "$d/joined.streams"
-    grep -q '^audio' "$d/single.streams" || fail "the single make has no sound: the project is no test of it"
+    grep -q ',audio,' "$d/single.streams" || fail "the single make has no sound: the project is no test of it"
     # Every frame at the same time, in presentation order.
     probe -select_streams v:0 -show_entries packet=pts,duration -of csv=p=0 "$single" | sort -n >"$d/single.pts"
     probe -select_streams v:0 -show_entries packet=pts,duration -of csv=p=0 "$joined" | sort -n >"$d/joined.pts"
@@ -302,6 +302,8 @@ if [ "$mode" = local ]; then
     # A PATH like this one without Slurm's commands, so the script finds none.
     nobin=$tmp/path-without-slurm
     mkdir -p "$nobin"
+    declare -A linked=()
+    links=()
     IFS=: read -r -a path_dirs <<<"$PATH"
     for d in "${path_dirs[@]}"; do
         [ -d "$d" ] || continue
@@ -310,9 +312,13 @@ if [ "$mode" = local ]; then
             case "$name" in
                 sbatch | scontrol | squeue | sinfo | scancel | srun | salloc | sacct) continue ;;
             esac
-            [ -x "$f" ] && [ ! -e "$nobin/$name" ] && ln -s "$f" "$nobin/$name"
+            # The first of a name on the PATH is the one that runs.
+            [ -z "${linked[$name]:-}" ] && [ -x "$f" ] || continue
+            linked[$name]=1
+            links+=("$f")
         done
     done
+    ln -s -t "$nobin" -- "${links[@]}"
     farm_env=(env "PATH=$nobin")
     engine=(--local)
     PATH=$nobin command -v sbatch >/dev/null && fail "sbatch is still on the PATH without Slurm"
@@ -332,6 +338,7 @@ project=$share/$(basename "$project")
 
 declare -A single_time farm_time
 for ext in avi mp4; do
+    read -r -a range <<<"${ranges[$ext]}"
     t0=$(now)
     run "$vellum" --make "$project" -o "$share/single.$ext" "${range[@]}" 2>"$tmp/single-$ext.log" ||
         { tail -n 5 "$tmp/single-$ext.log" >&2; fail "the single make into .$ext failed"; }
