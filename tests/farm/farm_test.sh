@@ -88,9 +88,13 @@ stop_cluster() {
     done
 }
 
+# The test's own output, for a trap that fires inside a redirected step.
+exec 8>&1 9>&2
+
 cleanup() {
     local status=$?
     trap - EXIT INT TERM
+    exec 1>&8 2>&9
     if [ -n "$watchdog" ]; then
         kill "$watchdog" 2>/dev/null || true
         [ -f "$tmp/watchdog.pid" ] && stop_pid "$(cat "$tmp/watchdog.pid")" sleep
@@ -110,7 +114,7 @@ cleanup() {
     exit "$status"
 }
 trap cleanup EXIT
-trap 'say "stopped by a signal (the time limit is $limit s)"; exit 1' INT TERM
+trap 'say "stopped by a signal (the time limit is $limit s)" >&9; exit 1' INT TERM
 
 (
     sleep "$limit" &
