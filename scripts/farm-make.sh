@@ -272,8 +272,8 @@ make_on_slurm() {
         scancel "$parts_job" "$sound_job" 2>/dev/null || true
         die "sbatch refused the join"
     }
-    echo "parts job $parts_job (array 1-$parts)"
     echo "sound job $sound_job"
+    echo "parts job $parts_job (array 1-$parts)"
     echo "join job $join_job"
     echo "$me: the parts, the sound and the logs go to $work" >&2
     if [ "$wait_for_join" -eq 0 ]; then
@@ -281,6 +281,7 @@ make_on_slurm() {
         return 0
     fi
 
+    trap 'echo "$me: stopped waiting; the jobs go on (scancel $parts_job $sound_job $join_job stops them)" >&2; exit 130' INT TERM
     local line state reason code
     while :; do
         if ! line=$(scontrol show job -o "$join_job" 2>&1); then
@@ -309,6 +310,7 @@ make_on_slurm() {
     fi
     echo "$me: the join failed ($state, exit $code); its log: $logs/join.log" >&2
     show_tail "$logs/join.log"
+    echo "$me: $out was not made" >&2
     code=${code%%:*}
     [[ "$code" =~ ^[0-9]+$ ]] && [ "$code" -ne 0 ] || code=1
     exit "$code"
@@ -391,7 +393,8 @@ make_here() {
     if [ "$status" -ne 0 ]; then
         echo "$me: the join failed (exit $status); its log: $logs/join.log" >&2
         show_tail "$logs/join.log"
-        die "$out was not made"
+        echo "$me: $out was not made" >&2
+        exit "$status"
     fi
     tidy_up
     echo "$me: $out made from $parts parts on this machine in $((SECONDS - t0)) s"
