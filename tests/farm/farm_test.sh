@@ -248,7 +248,7 @@ same() {
     local what=$1 a=$2 b=$3
     if ! cmp -s "$a" "$b"; then
         diff "$a" "$b" | head -n 10 >&2 || true
-        fail "$what differs from the single make's"
+        fail "$what: not as in the single make"
     fi
 }
 
@@ -405,6 +405,33 @@ if [ "$mode" = slurm ]; then
         fail "the join of a failed part was not cancelled"
 fi
 say "a failed part fails the whole and names its log"
+
+if [ "$mode" = local ]; then
+    # Mistakes are refused before anything runs: exit code, then the message.
+    refusals=(
+        "2|--parts N is missing|$project $share/r.avi"
+        "2|--parts takes a whole number from 1 to 1000, not '0'|$project $share/r.avi --parts 0"
+        "2|--parts takes a whole number from 1 to 1000, not '1001'|$project $share/r.avi --parts 1001"
+        "2|--to takes seconds, not '5s'|$project $share/r.avi --parts 2 --to 5s"
+        "2|expected PROJECT.vpr and OUT|$project --parts 2"
+        "1|no project file $share/none.vpr|$share/none.vpr $share/r.avi --parts 2"
+        "1|has no extension; the parts take their format from it|$project $share/r --parts 2"
+        "1|is sound only|$project $share/r.wav --parts 2"
+        "1|OUT is the project file itself|$project $project --parts 2"
+        "1|the folder of $share/none/r.avi does not exist|$project $share/none/r.avi --parts 2"
+        "1|no vellum program at $share/none|$project $share/r.avi --parts 2 --vellum $share/none"
+    )
+    for row in "${refusals[@]}"; do
+        IFS='|' read -r code message args <<<"$row"
+        read -r -a argv <<<"$args"
+        status=0
+        "${farm_env[@]}" bash "$farm" "${argv[@]}" --local >/dev/null 2>"$tmp/refusal.err" || status=$?
+        [ "$status" -eq "$code" ] && grep -qF -- "$message" "$tmp/refusal.err" ||
+            { cat "$tmp/refusal.err" >&2; fail "farm-make.sh $args: exit $status, not $code with '$message'"; }
+    done
+    [ ! -e "$share/r.avi" ] && [ ! -e "$share/r.avi.parts" ] || fail "a refused farm make left files"
+    say "${#refusals[@]} mistakes refused with their reasons"
+fi
 
 for ext in avi mp4; do
     say "into .$ext: one make ${single_time[$ext]} s, $parts parts ($mode) ${farm_time[$ext]} s"
