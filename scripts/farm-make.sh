@@ -385,7 +385,7 @@ make_here() {
         fi
     done
     "$work/join.sh" >"$logs/join.log" 2>&1 &
-    running[$!]=join
+    running[$!]="join"
     status=0
     wait "$!" || status=$?
     running=()
