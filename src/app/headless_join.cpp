@@ -59,6 +59,10 @@ bool ReadAndCheckPart(const std::string& path, ReadPart* part, std::string* erro
         *error = "the part " + Quoted(path) + " is damaged: " + why;
         return false;
     }
+    if (!part->file.has_pictures && part->tag.frames > 0) {
+        *error = "the part " + Quoted(path) + " holds no pictures";
+        return false;
+    }
     if (part->file.packets != part->tag.frames) {
         *error = "the part " + Quoted(path) + " is cut short or damaged: it holds " +
                  std::to_string(part->file.packets) + " of its " +
@@ -76,6 +80,13 @@ bool ReadAndCheckPart(const std::string& path, ReadPart* part, std::string* erro
     return true;
 }
 
+// A part without frames may have no picture stream to compare.
+bool SameCoding(const PartFileInfo& a, const PartFileInfo& b) {
+    return !a.has_pictures || !b.has_pictures ||
+           (a.codec == b.codec && a.codec_setup == b.codec_setup && a.width == b.width &&
+            a.height == b.height);
+}
+
 // Whether `b` is a part of the same make as `a`, in the same format.
 bool SameMake(const ReadPart& a, const ReadPart& b, std::string* error) {
     const PartTag& x = a.tag;
@@ -83,15 +94,15 @@ bool SameMake(const ReadPart& a, const ReadPart& b, std::string* error) {
     std::string what;
     if (x.parts != y.parts)
         what = "a make in " + std::to_string(y.parts) + " parts, not " + std::to_string(x.parts);
-    else if (x.width != y.width || x.height != y.height || a.file.width != b.file.width ||
-             a.file.height != b.file.height)
+    else if (x.width != y.width || x.height != y.height)
         what = "pictures of another size";
     else if (x.rate != y.rate)
         what = "another frame rate";
     else if (x.total != y.total || x.from_ms != y.from_ms || x.to_ms != y.to_ms)
         what = "another range";
-    else if (a.file.container != b.file.container || a.file.codec != b.file.codec ||
-             a.file.codec_setup != b.file.codec_setup)
+    else if (a.file.container != b.file.container)
+        what = "another kind of file";
+    else if (!SameCoding(a.file, b.file))
         what = "pictures coded another way";
     if (what.empty())
         return true;
@@ -247,12 +258,19 @@ bool JoinMake(const JoinArguments& request, std::string* error) {
         return false;
     }
     std::vector<ReadPart> parts(request.parts.size());
+    const ReadPart* coded = nullptr; // the first part with pictures
     for (std::size_t i = 0; i < parts.size(); ++i) {
         if (!ReadAndCheckPart(request.parts[i], &parts[i], error))
             return false;
         if (i > 0 && !SameMake(parts[0], parts[i], error))
             return false;
+        if (!coded && parts[i].file.has_pictures)
+            coded = &parts[i];
+        if (coded && !SameMake(*coded, parts[i], error))
+            return false;
     }
+    const std::vector<std::pair<std::string, std::string>> metadata =
+        coded ? coded->file.metadata : parts[0].file.metadata;
     std::stable_sort(parts.begin(), parts.end(),
                      [](const ReadPart& a, const ReadPart& b) { return a.tag.index < b.tag.index; });
     const int count = parts[0].tag.parts;
@@ -276,7 +294,7 @@ bool JoinMake(const JoinArguments& request, std::string* error) {
     JoinRequest join;
     join.rate = whole.rate;
     join.output = request.output;
-    join.metadata = parts[0].file.metadata;
+    join.metadata = metadata;
     for (const ReadPart& part : parts) {
         JoinPart p;
         p.path = part.path;

@@ -63,10 +63,7 @@ bool ReadPartFile(const std::string& path, PartFileInfo* info, std::string* erro
     }
     AVFormatContext* format = input.get();
     const int video = input.Stream(AVMEDIA_TYPE_VIDEO);
-    if (video < 0) {
-        *error = "holds no pictures";
-        return false;
-    }
+    info->has_pictures = video >= 0;
     info->has_sound = input.Stream(AVMEDIA_TYPE_AUDIO) >= 0;
     info->container = format->iformat->name;
     const AVDictionaryEntry* tag = nullptr;
@@ -76,12 +73,14 @@ bool ReadPartFile(const std::string& path, PartFileInfo* info, std::string* erro
         else if (av_strcasecmp(tag->key, "encoder") != 0)
             info->metadata.emplace_back(tag->key, tag->value);
     }
-    const AVCodecParameters& p = *format->streams[video]->codecpar;
-    info->codec = avcodec_get_name(p.codec_id);
-    info->width = p.width;
-    info->height = p.height;
-    if (p.extradata && p.extradata_size > 0)
-        info->codec_setup.assign(p.extradata, p.extradata + p.extradata_size);
+    if (video >= 0) {
+        const AVCodecParameters& p = *format->streams[video]->codecpar;
+        info->codec = avcodec_get_name(p.codec_id);
+        info->width = p.width;
+        info->height = p.height;
+        if (p.extradata && p.extradata_size > 0)
+            info->codec_setup.assign(p.extradata, p.extradata + p.extradata_size);
+    }
     PacketPtr packet(av_packet_alloc());
     if (!packet) {
         *error = "cannot be read: out of memory";
@@ -95,7 +94,7 @@ bool ReadPartFile(const std::string& path, PartFileInfo* info, std::string* erro
             *error = "is damaged (" + AvError(rc) + ")";
             return false;
         }
-        if (packet->stream_index == video) {
+        if (video >= 0 && packet->stream_index == video) {
             if (packet->flags & AV_PKT_FLAG_CORRUPT) {
                 *error = "is cut short or damaged";
                 return false;
@@ -258,9 +257,13 @@ bool JoinMediaParts(const JoinRequest& request, std::string* error) {
         return false;
     }
     // The pictures' setup comes from the first part that holds any.
+    const JoinPart* setup = nullptr;
+    for (const JoinPart& part : request.parts)
+        if (!setup && !part.file_numbers.empty())
+            setup = &part;
     Input first;
-    if (!first.Open(request.parts.front().path)) {
-        *error = request.parts.front().path + " cannot be read";
+    if (!setup || !first.Open(setup->path)) {
+        *error = setup ? setup->path + " cannot be read" : "no part holds a frame";
         return false;
     }
     const int first_video = first.Stream(AVMEDIA_TYPE_VIDEO);
@@ -371,6 +374,8 @@ bool JoinMediaParts(const JoinRequest& request, std::string* error) {
     };
 
     for (const JoinPart& part : request.parts) {
+        if (part.file_numbers.empty())
+            continue;
         Input input;
         if (!input.Open(part.path)) {
             *error = part.path + " cannot be read";

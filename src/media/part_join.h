@@ -21,13 +21,16 @@ struct PartFileInfo {
     int height = 0;
     long packets = 0;       // pictures, each read in full
     bool first_is_key = false;
+    // A part without frames may have no picture stream at all (an MP4
+    // keeps no empty track).
+    bool has_pictures = false;
     bool has_sound = false;
     // The container's other tags (title, author, ...), as the join keeps them.
     std::vector<std::pair<std::string, std::string>> metadata;
 };
 
 // False, with a reason ("cannot be read", "is cut short", ...), when the file
-// cannot be opened, holds no picture stream or a packet cannot be read whole.
+// cannot be opened or a packet cannot be read whole.
 bool ReadPartFile(const std::string& path, PartFileInfo* info, std::string* error);
 
 // PCM sound as the make writes it (16-bit stereo at `rate`), read in slices.
@@ -58,7 +61,7 @@ struct JoinPart {
 };
 
 struct JoinRequest {
-    std::vector<JoinPart> parts; // in frame order
+    std::vector<JoinPart> parts; // in frame order, at least one with frames
     int rate = 0;                // frames a second; numbers count frame periods
     std::string sound;           // a file whose first sound stream is copied; empty: none
     std::string output;          // the container by its extension
