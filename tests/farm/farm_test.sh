@@ -434,7 +434,7 @@ if [ "$mode" = local ]; then
 fi
 
 for ext in avi mp4; do
-    ratio=$(awk -v a="${farm_time[$ext]}" -v b="${single_time[$ext]}" 'BEGIN { printf "%.2f", b > 0 ? a / b : 0 }')
+    ratio=$(awk -v a="${farm_time[$ext]}" -v b="${single_time[$ext]}" 'BEGIN { printf "%.2f", (b > 0 ? a / b : 0) }')
     say "into .$ext: one make ${single_time[$ext]} s, $parts parts ($mode) ${farm_time[$ext]} s ($ratio times as long)"
 done
 say "passed ($mode)"
