@@ -258,6 +258,7 @@ report_failed_steps() {
 }
 
 make_on_slurm() {
+    local t0=$SECONDS
     # The sound first: it is one step as long as the whole range.
     sound_job=$(submit --job-name=vellum-sound --chdir="$work" --output="$logs/sound.log" \
         "$work/sound.sh") || die "sbatch refused the sound make"
@@ -301,7 +302,7 @@ make_on_slurm() {
     code=$(job_field "$line" ExitCode)
     if [ "$state" = COMPLETED ]; then
         tidy_up
-        echo "$me: $out made from $parts parts through Slurm"
+        echo "$me: $out made from $parts parts through Slurm in $((SECONDS - t0)) s"
         return 0
     fi
     if report_failed_steps; then
