@@ -93,7 +93,10 @@ exec 8>&1 9>&2
 
 cleanup() {
     local status=$?
-    trap - EXIT INT TERM
+    # Every daemon is stopped even when a step of the stopping fails.
+    set +e
+    trap - EXIT HUP INT TERM
+    trap "" PIPE
     exec 1>&8 2>&9
     if [ -n "$watchdog" ]; then
         kill "$watchdog" 2>/dev/null || true
@@ -114,12 +117,13 @@ cleanup() {
     exit "$status"
 }
 trap cleanup EXIT
-trap 'say "stopped by a signal (the time limit is $limit s)" >&9; exit 1' INT TERM
+trap 'say "stopped by a signal" >&9; exit 1' HUP INT PIPE TERM
 
 (
     sleep "$limit" &
     echo $! >"$tmp/watchdog.pid"
     wait
+    say "the time limit of $limit s is up" >&9
     kill -TERM $$
 ) &
 watchdog=$!
