@@ -360,7 +360,8 @@ bool MakeProject(const MakeRequest& request, std::FILE* progress, std::string* e
     settings.frames_per_second = fps;
     if (!request.segment.empty()) {
         PartTag tag;
-        ParseSegment(request.segment, &tag.index, &tag.parts, error);
+        if (!ParseSegment(request.segment, &tag.index, &tag.parts, error))
+            return false;
         tag.total = MakeFrameCount(fps, to_ms - from_ms);
         const FrameSpan span = SegmentFrames(tag.total, tag.index, tag.parts);
         tag.first_frame = span.first;

@@ -18,6 +18,7 @@
 
 #include "../headless_command.h"
 #include "app/headless_join.h"
+#include "app/headless_make.h"
 #include "make/make_segment.h"
 #include "media_probe.h"
 #include "project/clip.h"
@@ -490,6 +491,31 @@ TEST_F(SplitMake, PartsThatDoNotMakeOneWholeAreRefusedAndNothingIsWritten) {
     for (const auto& entry : std::filesystem::directory_iterator(folder_.path()))
         files += entry.path().filename().string().rfind(".joined", 0) == 0;
     EXPECT_EQ(files, 0);
+}
+
+TEST(SplitMakeArguments, TheSwitchAndThePartGoAnywhereAfterTheProject) {
+    MakeRequest request;
+    std::string error;
+    ASSERT_TRUE(ParseMakeArguments({"p.vpr", "--audio-only", "-o", "s.wav", "--from", "1", "--to",
+                                    "2"},
+                                   &request, &error))
+        << error;
+    EXPECT_TRUE(request.audio_only);
+    EXPECT_EQ(request.output, "s.wav");
+    EXPECT_EQ(request.from, "1");
+    ASSERT_TRUE(ParseMakeArguments({"p.vpr", "-o", "s.wav", "--audio-only"}, &request, &error))
+        << error;
+    EXPECT_TRUE(request.audio_only);
+    ASSERT_TRUE(
+        ParseMakeArguments({"p.vpr", "--segment", "2/3", "-o", "x.avi"}, &request, &error))
+        << error;
+    EXPECT_EQ(request.segment, "2/3");
+    EXPECT_FALSE(request.audio_only);
+    EXPECT_FALSE(ParseMakeArguments({"p.vpr", "-o", "s.wav", "--audio-only", "--audio-only"},
+                                    &request, &error));
+    EXPECT_NE(error.find("twice"), std::string::npos) << error;
+    EXPECT_FALSE(ParseMakeArguments({"p.vpr", "-o", "x.avi", "--segment"}, &request, &error));
+    EXPECT_NE(error.find("needs a value"), std::string::npos) << error;
 }
 
 TEST(JoinArguments, PartsAndOptionsInAnyOrder) {
