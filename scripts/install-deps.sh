@@ -23,6 +23,8 @@ packages=(
     fonts-dejavu-core fonts-liberation2 fontconfig
     # a display for screen tests and headless screenshots
     xvfb xauth
+    # a one-node cluster for the test of makes in parts
+    slurm-wlm munge
 )
 
 if [ "$(id -u)" -ne 0 ]; then

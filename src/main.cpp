@@ -10,6 +10,7 @@
 
 #include "app/command_line.h"
 #include "app/headless_frame.h"
+#include "app/headless_join.h"
 #include "app/headless_make.h"
 #include "app/startup.h"
 #include "platform/display.h"
@@ -31,6 +32,12 @@ constexpr char kUsage[] =
     "                              seconds) through an export plug-in, chosen by name\n"
     "                              or by OUT's extension (.mp4 .webm .avi .wav .png .rm);\n"
     "                              progress on stderr (no window needed)\n"
+    "        [--segment K/N]       only part K of N of the frames, pictures only, for\n"
+    "                              making on many machines and joining with --join\n"
+    "        [--audio-only]        only the sound (a .wav), made once for the parts\n"
+    "  vellum --join PART... [--audio SOUND.wav] -o OUT\n"
+    "                              join the parts of a make without coding them again\n"
+    "                              and add the sound as a single make writes it\n"
     "  vellum --macro FILE.vlm [ARGS...] [--project P.vpr]\n"
     "                              run a macro against a fresh workspace (the project\n"
     "                              loaded first) and print its result (no window needed)\n"
@@ -104,6 +111,8 @@ int main(int argc, char** argv) {
         return RunHeadless(argc, argv, vellum::RunFrameCommand);
     if (argc >= 2 && std::strcmp(argv[1], "--make") == 0)
         return RunHeadless(argc, argv, vellum::RunMakeCommand);
+    if (argc >= 2 && std::strcmp(argv[1], "--join") == 0)
+        return RunHeadless(argc, argv, vellum::RunJoinCommand);
     if (argc >= 2 && std::strcmp(argv[1], "--macro") == 0)
         return RunHeadless(argc, argv, vellum::RunMacroCommand);
     if (argc >= 2 && std::strncmp(argv[1], "--", 2) == 0) {

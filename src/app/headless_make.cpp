@@ -17,11 +17,13 @@
 #include "app/make_start.h"
 #include "make/export_job.h"
 #include "make/make_job.h"
+#include "make/make_segment.h"
 #include "media/ffmpeg_messages.h"
 #include "platform/stop_token.h"
 #include "plugin/plugin_loader.h"
 #include "platform/paths.h"
 #include "project/clip_header.h"
+#include "render/output_sizes.h"
 #include "compose/composite_cache.h"
 #include "compose/compositor.h"
 
@@ -69,7 +71,8 @@ private:
     struct sigaction old_terminate_ {};
 };
 
-constexpr char kUsage[] = "vellum --make PROJECT.vpr -o OUT [--plugin NAME] [--from S --to S]";
+constexpr char kUsage[] = "vellum --make PROJECT.vpr -o OUT [--plugin NAME] [--from S --to S] "
+                          "[--segment K/N | --audio-only]";
 
 // The general media plug-in writes every format it knows by the output's
 // extension, not only the one it names as its own.
@@ -181,6 +184,13 @@ std::string LowerExtension(const std::string& path) {
     return Lower(path.substr(dot));
 }
 
+ExportPlugin* FindExportPlugin(const PluginLists& plugins, const std::string& name,
+                               const std::string& extension, bool audio, bool video,
+                               std::string* error) {
+    return name.empty() ? FindPluginForExtension(plugins, extension, audio, video, error)
+                        : FindNamedPlugin(plugins, name, error);
+}
+
 bool ParseMakeArguments(const std::vector<std::string>& arguments, MakeRequest* request,
                         std::string* error) {
     *request = MakeRequest{};
@@ -189,20 +199,18 @@ bool ParseMakeArguments(const std::vector<std::string>& arguments, MakeRequest* 
         return false;
     }
     request->project = arguments[0];
-    bool seen[4] = {};
+    constexpr int kValueOptions = 5;
+    bool seen[kValueOptions + 1] = {};
     for (std::size_t i = 1; i < arguments.size(); i += 2) {
         const std::string& option = arguments[i];
-        static const char* const kOptions[] = {"-o", "--plugin", "--from", "--to"};
+        static const char* const kOptions[] = {"-o", "--plugin", "--from", "--to", "--segment",
+                                               "--audio-only"};
         int which = -1;
-        for (int k = 0; k < 4; ++k)
+        for (int k = 0; k <= kValueOptions; ++k)
             if (option == kOptions[k])
                 which = k;
         if (which < 0) {
             *error = "unexpected argument " + Quoted(option) + " after --make";
-            return false;
-        }
-        if (i + 1 >= arguments.size()) {
-            *error = option + " needs a value";
             return false;
         }
         if (seen[which]) {
@@ -210,8 +218,28 @@ bool ParseMakeArguments(const std::vector<std::string>& arguments, MakeRequest* 
             return false;
         }
         seen[which] = true;
-        std::string* fields[] = {&request->output, &request->plugin, &request->from, &request->to};
+        if (which == kValueOptions) { // a switch without a value
+            request->audio_only = true;
+            --i;
+            continue;
+        }
+        if (i + 1 >= arguments.size()) {
+            *error = option + " needs a value";
+            return false;
+        }
+        std::string* fields[] = {&request->output, &request->plugin, &request->from, &request->to,
+                                 &request->segment};
         *fields[which] = arguments[i + 1];
+    }
+    if (seen[4] && seen[5]) {
+        *error = "--segment makes pictures and --audio-only sound: give one of them";
+        return false;
+    }
+    if (seen[4]) {
+        int index = 0;
+        int parts = 0;
+        if (!ParseSegment(request->segment, &index, &parts, error))
+            return false;
     }
     if (!seen[0]) {
         *error = "-o OUT is missing";
@@ -277,6 +305,22 @@ bool MakeProject(const MakeRequest& request, std::FILE* progress, std::string* e
         *error = "No Audio and no Video available for making.";
         return false;
     }
+    // A part carries pictures only, the sound is made once for all parts.
+    if (!request.segment.empty()) {
+        if (!video) {
+            *error = "the project shows no pictures to make in parts; make its sound with "
+                     "--audio-only";
+            return false;
+        }
+        audio = false;
+    }
+    if (request.audio_only) {
+        if (!audio) {
+            *error = "the project has no sound to make";
+            return false;
+        }
+        video = false;
+    }
 
     PluginLists plugins;
     plugins.LoadPlugins(ProgramFolder());
@@ -314,6 +358,24 @@ bool MakeProject(const MakeRequest& request, std::FILE* progress, std::string* e
     settings.start_ms = from_ms;
     settings.end_ms = to_ms;
     settings.frames_per_second = fps;
+    if (!request.segment.empty()) {
+        PartTag tag;
+        if (!ParseSegment(request.segment, &tag.index, &tag.parts, error))
+            return false;
+        tag.total = MakeFrameCount(fps, to_ms - from_ms);
+        const FrameSpan span = SegmentFrames(tag.total, tag.index, tag.parts);
+        tag.first_frame = span.first;
+        tag.frames = span.count;
+        const OutputSize& size = OutputSizeById(root.header().video_format);
+        tag.width = size.width;
+        tag.height = size.height;
+        tag.rate = fps;
+        tag.from_ms = from_ms;
+        tag.to_ms = to_ms;
+        settings.first_frame = span.first;
+        settings.frame_count = span.count;
+        settings.comment = FormatPartTag(tag);
+    }
     StopToken stop;
 
     Progress shown;
@@ -343,9 +405,12 @@ bool MakeProject(const MakeRequest& request, std::FILE* progress, std::string* e
                  (why.empty() ? "" : ": " + why);
         return false;
     }
-    if (!result.made || result.write_failures > 0 || !result.ended_well) {
+    // A part of more parts than the range has frames holds none, and is
+    // written all the same, so that every part of the join is there.
+    const bool nothing_made = !result.made && result.frames > 0;
+    if (nothing_made || result.write_failures > 0 || !result.ended_well) {
         std::string why =
-            !result.made ? "nothing was made"
+            nothing_made ? "nothing was made"
             : result.write_failures > 0
                 ? "the plug-in refused " + std::to_string(result.write_failures) + " of the writes"
                 : "the plug-in could not finish the file";

@@ -30,12 +30,13 @@ void GiveExportMetaTexts(ExportPlugin& plugin, const ExportMetaTexts& texts) {
     // The object lives for the whole program: a title handed to the last
     // make must not end up in this one because this one has none.
     for (std::int32_t* given : {&plugin.title_given, &plugin.author_given, &plugin.copyright_given,
-                                &plugin.software_given})
+                                &plugin.comment_given, &plugin.software_given})
         *given = 0;
     // A refused text (empty or too long) is simply not handed over.
     SetExportText(plugin.title, plugin.title_given, texts.title);
     SetExportText(plugin.author, plugin.author_given, texts.author);
     SetExportText(plugin.copyright, plugin.copyright_given, texts.copyright);
+    SetExportText(plugin.comment, plugin.comment_given, texts.comment);
     SetExportText(plugin.software, plugin.software_given, texts.software);
 }
 

@@ -38,6 +38,7 @@ struct ExportMetaTexts {
     std::string author;
     std::string copyright;
     std::string software = kProductCaption;
+    std::string comment = {}; // a part's tag; empty in a whole make
 };
 
 // Fills the shared part in the order the make does: output file name, video

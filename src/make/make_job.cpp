@@ -164,7 +164,10 @@ MakeResult RunMake(const Clip& root, const MakeSettings& settings, StopToken& st
     const int start = settings.start_ms;
     const int length = settings.end_ms - settings.start_ms;
     const int frames = MakeFrameCount(settings.frames_per_second, length);
-    result.frames = frames;
+    const int first = std::clamp(settings.first_frame, 0, frames);
+    const int count =
+        settings.frame_count < 0 ? frames - first : std::min(settings.frame_count, frames - first);
+    result.frames = count;
 
     cache.EnsurePictures(root);
     Surface* output = cache.picture(root, kPictureOutput);
@@ -192,6 +195,7 @@ MakeResult RunMake(const Clip& root, const MakeSettings& settings, StopToken& st
     texts.title.assign(header.title, strnlen(header.title, sizeof header.title));
     texts.author.assign(header.author, strnlen(header.author, sizeof header.author));
     texts.copyright.assign(header.copyright, strnlen(header.copyright, sizeof header.copyright));
+    texts.comment = settings.comment;
     GiveExportMetaTexts(plugin, texts);
 
     result.output_file = settings.output_file;
@@ -200,11 +204,11 @@ MakeResult RunMake(const Clip& root, const MakeSettings& settings, StopToken& st
         const std::string_view written = ExportText(plugin.output_file, plugin.output_file_given);
         if (!written.empty())
             result.output_file = std::string(written);
-        FrameWriter writer(plugin, stop, result, frames, progress, progress_context);
+        FrameWriter writer(plugin, stop, result, count, progress, progress_context);
         std::optional<FrameHandover> handover;
-        if (buffers.slots > 1 && frames > 1)
+        if (buffers.slots > 1 && count > 1)
             handover.emplace(writer);
-        for (int i = 0; i < frames && !stop.requested(); ++i) {
+        for (int i = first; i < first + count && !stop.requested(); ++i) {
             const int t0 = MakeFrameTime(start, length, frames, i);
             const int t1 = MakeFrameTime(start, length, frames, i + 1);
             const int slot = handover ? handover->Acquire() : 0;
@@ -231,7 +235,7 @@ MakeResult RunMake(const Clip& root, const MakeSettings& settings, StopToken& st
         }
         if (handover)
             handover->Finish();
-        result.stopped = result.frames_done < frames;
+        result.stopped = result.frames_done < count;
         if (!(result.stopped && settings.abandon_when_stopped))
             result.ended_well = plugin.operations->end(&plugin) != 0;
     }

@@ -40,6 +40,14 @@ struct MakeSettings {
     int start_ms = 0; // the make strip
     int end_ms = 0;
     int frames_per_second = 15;
+    // Only frames [first_frame, first_frame + frame_count) of the strip's
+    // frames, at the times the whole make gives them (a part of a make split
+    // over machines); a negative count makes every frame from the first.
+    int first_frame = 0;
+    int frame_count = -1;
+    // Handed to the plug-in as the file's comment (a part's tag); empty for
+    // none.
+    std::string comment;
     void* owner_window = nullptr; // the main QWidget, or none headless
     // The plug-in encodes frame n on a thread of its own while frame n + 1
     // is composited; the file is the same as without.
@@ -60,7 +68,7 @@ struct MakeResult {
     bool begun = false;       // Begin succeeded (End ran)
     bool stopped = false;     // a stop request ended the loop early
     bool made = false;        // at least one picture or slice was written
-    int frames = 0;           // frames of the make strip
+    int frames = 0;           // frames of the make strip (or of the part made)
     int frames_done = 0;      // frame periods handed over
     // What the interactive make does not look at, but a command line must
     // not report as success: writes the plug-in refused, and whether End

@@ -118,7 +118,7 @@ struct ExportPlugin {
     char author[kExportTextSize];
     std::int32_t copyright_given;
     char copyright[kExportTextSize];
-    std::int32_t comment_given; // the host never sets it
+    std::int32_t comment_given; // set only for a part of a make split over machines
     char comment[kExportTextSize];
     std::int32_t software_given;
     char software[kExportTextSize];
