@@ -315,6 +315,8 @@ bool MakeProject(const MakeRequest& request, std::FILE* progress, std::string* e
     settings.end_ms = to_ms;
     settings.frames_per_second = fps;
     StopToken stop;
+    if (video)
+        NoteUnknownOutputSize(root, request.project, "making");
 
     Progress shown;
     shown.stream = progress;
