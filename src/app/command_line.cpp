@@ -17,6 +17,7 @@
 #include "vellum/version.h"
 #include "project/clip.h"
 #include "project/project_file.h"
+#include "render/output_sizes.h"
 
 namespace vellum {
 
@@ -56,6 +57,18 @@ bool LoadCommandLineProject(const std::string& path, Clip& root, std::string* er
         return false;
     }
     return true;
+}
+
+void NoteUnknownOutputSize(const Clip& root, const std::string& project_path,
+                           const std::string& doing) {
+    const int id = root.header().video_format;
+    for (const OutputSize& size : kOutputSizes)
+        if (size.id == id)
+            return;
+    // The fallback the model itself takes for an unknown id.
+    const OutputSize& used = OutputSizeById(id);
+    std::fprintf(stderr, "vellum: %s: output size id %d is unknown; %s at %d x %d\n",
+                 project_path.c_str(), id, doing.c_str(), used.width, used.height);
 }
 
 bool OutputSparesTheInputs(const Clip& root, const std::string& project_path,

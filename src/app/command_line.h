@@ -21,6 +21,13 @@ bool ParseSeconds(const std::string& text, double* seconds);
 // names cannot be opened).
 bool LoadCommandLineProject(const std::string& path, Clip& root, std::string* error);
 
+// When the loaded project's output size id names no size: one line on
+// stderr ("vellum: P.vpr: output size id 999 is unknown; making at 320 x
+// 240", `doing` being "making" or the like) for the size used instead. A
+// known id says nothing.
+void NoteUnknownOutputSize(const Clip& root, const std::string& project_path,
+                           const std::string& doing);
+
 // Why a file of this name cannot be made in its folder, as the system says
 // it (no such folder, permission, a read-only disk, a name too long); empty
 // when a file can be made there.

@@ -78,6 +78,7 @@ bool RenderProjectFrame(const FrameRequest& request, std::string* error) {
         *error = "the time " + request.seconds + " s lies outside the project (" + range + ")";
         return false;
     }
+    NoteUnknownOutputSize(root, request.project, "compositing");
     CompositeCache cache;
     Surface* output = nullptr;
     if (CompositeRoot(root, static_cast<int>(ms), cache))

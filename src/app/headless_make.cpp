@@ -377,6 +377,8 @@ bool MakeProject(const MakeRequest& request, std::FILE* progress, std::string* e
         settings.comment = FormatPartTag(tag);
     }
     StopToken stop;
+    if (video)
+        NoteUnknownOutputSize(root, request.project, "making");
 
     Progress shown;
     shown.stream = progress;

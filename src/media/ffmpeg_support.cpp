@@ -60,7 +60,7 @@ bool IsAttachedPicture(const AVStream& stream) {
 
 } // namespace
 
-FormatPtr OpenInput(const std::string& path, const char* only_demuxer) {
+FormatPtr OpenInputHeader(const std::string& path) {
     QuietLibrary();
     if (path.empty())
         return nullptr;
@@ -80,11 +80,20 @@ FormatPtr OpenInput(const std::string& path, const char* only_demuxer) {
     av_dict_free(&options);
     if (opened < 0)
         return nullptr; // FFmpeg freed the context
-    FormatPtr format(raw);
-    if (only_demuxer && (!raw->iformat || !raw->iformat->name ||
-                         std::strcmp(raw->iformat->name, only_demuxer) != 0))
-        return nullptr;
-    if (avformat_find_stream_info(raw, nullptr) < 0)
+    return FormatPtr(raw);
+}
+
+bool IsDemuxer(const AVFormatContext& format, const char* name) {
+    return format.iformat && format.iformat->name && std::strcmp(format.iformat->name, name) == 0;
+}
+
+bool AnalyseInput(AVFormatContext& format) {
+    return avformat_find_stream_info(&format, nullptr) >= 0;
+}
+
+FormatPtr OpenInput(const std::string& path, const char* only_demuxer) {
+    FormatPtr format = OpenInputHeader(path);
+    if (!format || (only_demuxer && !IsDemuxer(*format, only_demuxer)) || !AnalyseInput(*format))
         return nullptr;
     return format;
 }
@@ -157,8 +166,10 @@ VideoTrack::~VideoTrack() = default;
 
 std::unique_ptr<VideoTrack> VideoTrack::Open(const std::string& path, bool avi_only) {
     FormatPtr format = OpenInput(path, avi_only ? "avi" : nullptr);
-    if (!format)
-        return nullptr;
+    return format ? Open(format, avi_only) : nullptr;
+}
+
+std::unique_ptr<VideoTrack> VideoTrack::Open(FormatPtr& format, bool avi_only) {
     if (avi_only ? std::strcmp(format->iformat->name, "avi") != 0 : IsPictureDemuxer(*format))
         return nullptr;
 

@@ -54,6 +54,12 @@ using SwrPtr = std::unique_ptr<SwrContext, SwrFree>;
 // `only_demuxer` is given and the file is not of that container (told before
 // the streams are analysed, which costs most of opening).
 FormatPtr OpenInput(const std::string& path, const char* only_demuxer = nullptr);
+// OpenInput in two steps, for a file that several readers are tried on in
+// turn: opening it (the container FFmpeg takes it for is then known, from
+// the first bytes) and analysing its streams, which costs most.
+FormatPtr OpenInputHeader(const std::string& path);
+bool AnalyseInput(AVFormatContext& format);
+bool IsDemuxer(const AVFormatContext& format, const char* name);
 
 // Demuxers that FFmpeg uses for single pictures and for text shown as
 // pictures: those files belong to the still picture loaders.
@@ -88,6 +94,9 @@ public:
     // Opens the first (or the default-marked) video stream of the file. With
     // `avi_only`, only a file whose container is AVI opens.
     static std::unique_ptr<VideoTrack> Open(const std::string& path, bool avi_only);
+    // The same on an input already opened and analysed: the track takes it
+    // over when it opens, and leaves it to the caller when it does not.
+    static std::unique_ptr<VideoTrack> Open(FormatPtr& format, bool avi_only);
 
     int width() const { return codec_->width; }
     int height() const { return codec_->height; }
@@ -146,3 +155,13 @@ private:
 };
 
 } // namespace vellum::media_detail
+
+namespace vellum {
+
+// A media file opened once for the readers tried on it in turn (see
+// OpenInputHeader); the reader that opens takes the input over.
+struct OpenedInput {
+    media_detail::FormatPtr format;
+};
+
+} // namespace vellum

@@ -1,5 +1,6 @@
 #include "media/media_source.h"
 
+#include "media/ffmpeg_support.h"
 #include "media/picture_loader.h"
 
 namespace vellum {
@@ -21,11 +22,16 @@ std::unique_ptr<WaveReader> OpenMixableWave(const std::string& path) {
 
 std::unique_ptr<MediaSource> OpenMediaFile(const std::string& path) {
     auto source = std::make_unique<MediaSource>();
-    if ((source->avi_ = OpenAviReader(path))) {
+    // FFmpeg opens the file once: what container it takes the file for
+    // tells whether the AVI reader can open it, and the stream reader goes
+    // on from there. A file FFmpeg cannot open is for neither.
+    OpenedInput input{media_detail::OpenInputHeader(path)};
+    const bool avi = input.format && media_detail::IsDemuxer(*input.format, "avi");
+    if (avi && (source->avi_ = OpenAviReader(path))) {
         source->kind_ = MediaKind::Avi;
     } else if ((source->wave_ = OpenMixableWave(path))) {
         source->kind_ = MediaKind::Wave;
-    } else if ((source->stream_ = OpenStreamReader(path))) {
+    } else if (input.format && (source->stream_ = OpenStreamReader(path, &input))) {
         source->kind_ = MediaKind::Stream;
     } else if ((source->picture_ = LoadPictureFile(path))) {
         source->kind_ = MediaKind::Picture;

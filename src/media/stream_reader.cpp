@@ -34,6 +34,8 @@ public:
         av_channel_layout_uninit(&out_layout_);
     }
     static std::unique_ptr<DecodedAudio> Open(const std::string& path, WaveFormat& format);
+    // On an input opened and analysed: taken over when the sound opens.
+    static std::unique_ptr<DecodedAudio> Open(FormatPtr& input, WaveFormat& format);
 
     // Copies samples [first, first + count) into `out`, leaving what the
     // media lacks untouched; false when nothing could be read.
@@ -75,7 +77,11 @@ private:
 
 std::unique_ptr<DecodedAudio> DecodedAudio::Open(const std::string& path, WaveFormat& format) {
     FormatPtr input = OpenInput(path);
-    if (!input || IsPictureDemuxer(*input))
+    return input ? Open(input, format) : nullptr;
+}
+
+std::unique_ptr<DecodedAudio> DecodedAudio::Open(FormatPtr& input, WaveFormat& format) {
+    if (IsPictureDemuxer(*input))
         return nullptr;
     const int index = av_find_best_stream(input.get(), AVMEDIA_TYPE_AUDIO, -1, -1, nullptr, 0);
     if (index < 0)
@@ -271,16 +277,33 @@ double DurationSeconds(const AVFormatContext& format) {
 } // namespace
 
 std::unique_ptr<StreamReader> OpenStreamReader(const std::string& path) {
+    OpenedInput input{OpenInputHeader(path)};
+    return OpenStreamReader(path, &input);
+}
+
+std::unique_ptr<StreamReader> OpenStreamReader(const std::string& path, OpenedInput* input) {
+    // Pictures and sound each read with a demuxer of their own; the file's
+    // streams are analysed once, by the first, and the sound opens a second
+    // only when the pictures took the first and there is sound to read. A
+    // still picture's container is refused before its streams are analysed.
+    FormatPtr& format = input->format;
+    if (!format || IsPictureDemuxer(*format) || !AnalyseInput(*format))
+        return nullptr;
+    const bool has_sound =
+        av_find_best_stream(format.get(), AVMEDIA_TYPE_AUDIO, -1, -1, nullptr, 0) >= 0;
+
     std::unique_ptr<StreamReader> reader(new StreamReader);
     StreamReader::Impl& impl = *reader->impl_;
 
-    impl.video = VideoTrack::Open(path, /*avi_only=*/false);
+    impl.video = VideoTrack::Open(format, /*avi_only=*/false);
     if (impl.video) {
         reader->picture_ = Surface::Create(impl.video->width(), impl.video->height());
         if (!reader->picture_)
             impl.video.reset();
     }
-    impl.audio = DecodedAudio::Open(path, reader->audio_format_);
+    if (has_sound)
+        impl.audio = format ? DecodedAudio::Open(format, reader->audio_format_)
+                            : DecodedAudio::Open(path, reader->audio_format_);
     if (impl.audio) {
         reader->audio_buffer_.assign(reader->audio_format_.avg_bytes_per_sec, 0);
         reader->audio_ready_ = true;

@@ -20,6 +20,8 @@
 
 namespace vellum {
 
+struct OpenedInput;
+
 class StreamReader {
 public:
     ~StreamReader();
@@ -47,7 +49,8 @@ public:
 
 private:
     StreamReader();
-    friend std::unique_ptr<StreamReader> OpenStreamReader(const std::string& path);
+    friend std::unique_ptr<StreamReader> OpenStreamReader(const std::string& path,
+                                                          OpenedInput* input);
     friend Surface* StreamFrameAt(StreamReader& reader, int32_t ms);
     friend const AudioBuffer* StreamAudioAt(StreamReader& reader, int32_t ms);
 
@@ -63,6 +66,9 @@ private:
 // file is a still picture (those belong to the picture loaders), or when its
 // duration cannot be told.
 std::unique_ptr<StreamReader> OpenStreamReader(const std::string& path);
+// The same with the file already opened once (media readers only): its
+// streams are analysed once for both pictures and sound.
+std::unique_ptr<StreamReader> OpenStreamReader(const std::string& path, OpenedInput* input);
 
 // The picture showing the frame of time `ms`, or null (no video, a time
 // outside the media, or a frame that cannot be decoded).

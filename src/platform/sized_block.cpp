@@ -1,5 +1,7 @@
 #include "platform/sized_block.h"
 
+#include <sys/stat.h>
+
 #include <algorithm>
 
 namespace vellum {
@@ -47,6 +49,13 @@ long long BytesLeft(std::FILE* stream) {
     const long here = std::ftell(stream);
     if (here < 0)
         return -1;
+    // A file's size comes from the system: seeking to the end and back would
+    // throw away what the stream has read ahead, and a project of many
+    // records, asked once a record, would be read from the disk many times.
+    struct stat info {};
+    const int descriptor = ::fileno(stream);
+    if (descriptor >= 0 && ::fstat(descriptor, &info) == 0 && S_ISREG(info.st_mode))
+        return info.st_size > here ? static_cast<long long>(info.st_size - here) : 0;
     if (std::fseek(stream, 0, SEEK_END) != 0)
         return -1;
     const long end = std::ftell(stream);

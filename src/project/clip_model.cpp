@@ -189,8 +189,35 @@ int MediaTimeAt(const Clip& clip, int t) {
     const Variable* mapper = clip.variables().find_by_id(kClipTimeMapper.id);
     if (!mapper)
         return t;
-    const double media_time = std::trunc(media->duration_ms() * mapper->value_at(t));
-    return ClampToInt(static_cast<std::int64_t>(media_time));
+    return MediaTimeOf(media->duration_ms(), mapper->value_at(t));
+}
+
+int MediaTimeOf(int duration_ms, double mapped) {
+    double product = static_cast<double>(duration_ms) * mapped;
+    if (std::isnan(product))
+        return 0;
+    // The product comes out of four roundings to a double, each off by at
+    // most half a unit in the last place (2^-53 of the value): the mapper's
+    // interpolation (two products, their sum, the quotient by the span) and
+    // the product with the duration. Between key values of one sign no
+    // cancellation enlarges that, so the exact product lies within 4 x 2^-53
+    // of the computed one, relatively. An integer closer than that is the
+    // exact product, and truncating the computed 1719.9999999999998 of
+    // 10000 x 0.172 would show the frame before 1720. Eight times the
+    // machine epsilon (16 x 2^-53) leaves room for key values that were
+    // themselves rounded from decimals, yet is far below any true fraction
+    // a clip's times make (1719.9999999 is 1719: 6 x 10^-11 of the value,
+    // more than 30 000 times the slack).
+    constexpr double kRoundingSlack = 8 * std::numeric_limits<double>::epsilon();
+    const double nearest = std::round(product);
+    if (std::fabs(product - nearest) <= std::fabs(nearest) * kRoundingSlack)
+        product = nearest;
+    const double media_time = std::trunc(product);
+    if (media_time >= static_cast<double>(std::numeric_limits<int>::max()))
+        return std::numeric_limits<int>::max();
+    if (media_time <= static_cast<double>(std::numeric_limits<int>::min()))
+        return std::numeric_limits<int>::min();
+    return static_cast<int>(media_time);
 }
 
 void RegisterMediaClipVariables(Clip& clip, bool with_time_mapper) {

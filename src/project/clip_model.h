@@ -56,6 +56,10 @@ bool HasPictures(const Clip& clip);
 // The media time shown at local time t: the media duration times the clip
 // time mapper's value, truncated; t itself without media or mapper.
 int MediaTimeAt(const Clip& clip, int t);
+// duration_ms x mapped truncated toward zero, as the exact product would be:
+// a product that lies below an integer only by the rounding of its factors
+// is that integer. Clamped to the range of int; 0 for NaN.
+int MediaTimeOf(int duration_ms, double mapped);
 
 // Rectangles, the clip variables heading, the time mapper (when asked) and
 // the pre-effect opacity.

@@ -72,6 +72,54 @@ TEST_F(OpenMediaFileTest, TriesTheReadersInOrder) {
     }
 }
 
+// FFmpeg opens a file once for the readers tried on it: an AVI container
+// the AVI reader refuses (it has no pictures) still goes on to the stream
+// reader, and a film's pictures and sound each read from a position of
+// their own, though their streams were analysed once.
+TEST_F(OpenMediaFileTest, TheStreamReaderTakesOverWhatTheOthersRefuse) {
+    AudioPlan sound;
+    sound.samples = 12000;
+    const std::string sound_avi = folder_ / "sound-only.avi";
+    ASSERT_TRUE(WriteMedia(sound_avi, "avi", nullptr, &sound));
+    VideoPlan video = VideoPlan::Steady(5, 10, [](int i) { return 0x202020u * i; });
+    video.codec = "ffv1";
+    video.pixel_format = "bgr0";
+    const std::string film = folder_ / "film.mkv";
+    ASSERT_TRUE(WriteMedia(film, "matroska", &video, &sound));
+
+    const std::unique_ptr<MediaSource> heard = OpenMediaFile(sound_avi);
+    ASSERT_TRUE(heard);
+    EXPECT_EQ(heard->kind(), MediaKind::Stream);
+    EXPECT_FALSE(heard->has_video());
+    // As FFmpeg tells it for the container (its estimate for an AVI of sound).
+    EXPECT_EQ(heard->duration_ms(),
+              static_cast<int32_t>(ProbeDurationSeconds(sound_avi) * 1000.0));
+
+    const std::unique_ptr<MediaSource> both = OpenMediaFile(film);
+    ASSERT_TRUE(both);
+    EXPECT_EQ(both->kind(), MediaKind::Stream);
+    EXPECT_EQ(both->width(), 8);
+    EXPECT_EQ(both->height(), 6);
+    for (MediaSource* media : {heard.get(), both.get()}) {
+        ASSERT_TRUE(media->has_audio());
+        EXPECT_EQ(media->audio_format()->samples_per_sec, 8000u);
+        EXPECT_EQ(media->audio_format()->channels, 1);
+    }
+    // Pictures near the end, then sound from the start, then pictures again.
+    EXPECT_TRUE(both->FrameAt(400));
+    for (MediaSource* media : {heard.get(), both.get()}) {
+        const AudioBuffer* second = media->AudioSecondAt(0);
+        ASSERT_NE(second, nullptr);
+        ASSERT_GE(second->size(), 20u);
+        for (int i = 0; i < 10; ++i) {
+            const int16_t sample =
+                static_cast<int16_t>((*second)[2 * i] | ((*second)[2 * i + 1] << 8));
+            EXPECT_EQ(sample, sound.sample(i, 0)) << i;
+        }
+    }
+    EXPECT_TRUE(both->FrameAt(100));
+}
+
 TEST_F(OpenMediaFileTest, ASoundCacheFilledFromTheReader) {
     const std::string wav = folder_ / "sound.wav";
     AudioPlan sound;

@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "../variables/memory_stream.h"
+#include "scratch_folder.h"
 
 namespace vellum {
 namespace {
@@ -105,6 +106,31 @@ TEST(SizedBlock, BytesLeftKnowsFilesNotPipes) {
     std::fclose(pipe_in);
     close(fds[1]);
     EXPECT_EQ(BytesLeft(nullptr), -1);
+}
+
+// Asking must not make the stream read the file again: a project asks once
+// a record. What the stream read ahead is still what it reads next, though
+// the file changed on disk since.
+TEST(SizedBlock, BytesLeftKeepsWhatTheStreamReadAhead) {
+    testing_support::ScratchFolder folder;
+    const std::string path = folder / "ahead.bin";
+    const auto fill = [&](char c) {
+        std::FILE* out = std::fopen(path.c_str(), "r+b");
+        if (!out)
+            out = std::fopen(path.c_str(), "wb");
+        ASSERT_NE(out, nullptr);
+        const std::vector<char> bytes(100, c);
+        ASSERT_EQ(std::fwrite(bytes.data(), 1, bytes.size(), out), bytes.size());
+        ASSERT_EQ(std::fclose(out), 0);
+    };
+    fill('a');
+    std::FILE* in = std::fopen(path.c_str(), "rb");
+    ASSERT_NE(in, nullptr);
+    EXPECT_EQ(std::fgetc(in), 'a');
+    fill('b');
+    EXPECT_EQ(BytesLeft(in), 99);
+    EXPECT_EQ(std::fgetc(in), 'a');
+    std::fclose(in);
 }
 
 } // namespace

@@ -4,6 +4,11 @@
 
 #include <ostream>
 
+#include <algorithm>
+#include <cmath>
+#include <cstdint>
+#include <limits>
+
 #include <memory>
 
 #include "project/clip.h"
@@ -242,6 +247,73 @@ TEST_F(MediaClipsTest, TimeMapperTurnsClipTimeIntoMediaTime) {
     Clip* still = Open("still.png");
     EXPECT_EQ(still->variables().find_by_id(kClipTimeMapper.id), nullptr);
     EXPECT_EQ(MediaTimeAt(*still, 2000), 2000);
+}
+
+// The mapper from 0 to 1 over a clip as long as its media shows each
+// millisecond's own picture, though t / 10000 x 10000 comes out a little
+// under t for 13 of the 250 frame times of a 25 fps clip (1720 among them).
+TEST(MediaTime, AClipAsLongAsItsMediaShowsEachMillisecondItself) {
+    for (const int duration : {10000, 8000, 3, 2147483647}) {
+        Clip root(nullptr, nullptr, nullptr);
+        Clip* clip = AddClip(root, 0, duration);
+        clip->SetMedia(std::make_unique<test::FakeMedia>(ClipMedia::Kind::Stream, false, 32, 24,
+                                                         duration, true));
+        RegisterMediaClipVariables(*clip, true);
+        Variable* mapper = clip->variables().find_by_id(kClipTimeMapper.id);
+        ASSERT_NE(mapper, nullptr);
+        mapper->set_key(0, 0.0);
+        mapper->set_key(duration, 1.0);
+        const int step = std::max(1, duration / 20000);
+        int wrong = 0;
+        for (int64_t t = 0; t <= duration; t += step)
+            wrong += MediaTimeAt(*clip, static_cast<int>(t)) != t;
+        EXPECT_EQ(wrong, 0) << duration;
+        EXPECT_EQ(MediaTimeAt(*clip, duration), duration);
+    }
+}
+
+TEST(MediaTime, TruncatesTheExactProduct) {
+    const double below_one = std::nextafter(1.0, 0.0);
+    struct Case {
+        int duration;
+        double mapped;
+        int expected;
+    };
+    const Case cases[] = {
+        // Computed a few units in the last place under an integer: that integer.
+        {10000, 0.172, 1720},
+        {10000, 1720.0 / 10000.0, 1720},
+        {10000, 0.564, 5640},
+        {8000, 0.125125, 1001},
+        {100000, below_one, 100000},
+        {1, below_one, 1},
+        // Truly below an integer: the millisecond before.
+        {10000, 0.17199, 1719},
+        {10000, 0.1719999999, 1719},
+        {1000000, 1.0 - 1e-12, 999999},
+        {2000000000, 0.9999999999, 1999999999},
+        {2, 0.4999999999, 0},
+        // Exact integers and fractions above them are untouched.
+        {10000, 0.5, 5000},
+        {1000, 0.7, 700},
+        {3, 1.0 / 3.0, 1},
+        {10000, 0.17201, 1720},
+        {0, 0.5, 0},
+        {10000, 0.0, 0},
+        // Negative products truncate toward zero; the int range clamps.
+        {-10000, 0.172, -1720},
+        {-10000, 0.17199, -1719},
+        {-5000, 0.5, -2500},
+        {2147483647, 1.0, 2147483647},
+        {2147483647, 2.0, 2147483647},
+        {-2147483647 - 1, 1.0, -2147483647 - 1},
+        {-2000000000, 1.5, -2147483647 - 1},
+        {1000, std::numeric_limits<double>::infinity(), 2147483647},
+        {1000, std::numeric_limits<double>::quiet_NaN(), 0},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(MediaTimeOf(c.duration, c.mapped), c.expected)
+            << c.duration << " x " << c.mapped;
 }
 
 TEST(MusicTimeChange, ReachesChildrenButNotSubArrangements) {
