@@ -198,9 +198,10 @@ TEST(PartTag, FrameNumbersFollowTheSingleMakeAcrossAnUnevenRange) {
 
 // --- Against the program -------------------------------------------------------
 
-// The demo project beside the program: 6 s at 15 fps, with sound.
+// The bundled demo project (the one the build copies beside the program):
+// 6 s at 15 fps, with sound.
 std::string DemoProject() {
-    return (std::filesystem::path(VELLUM_PROGRAM).parent_path() / "samps" / "demo.vpr").string();
+    return std::string(VELLUM_FIXTURES) + "/../../data/samps/demo.vpr";
 }
 
 // A packet as the test compares them.
