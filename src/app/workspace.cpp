@@ -320,7 +320,7 @@ Rect Workspace::Layout(const Rect& area) {
     TakeWorkerStatus();
     // Every control gets a place; the regions then place theirs.
     root_->controls().Layout(area, StatusBandRect(area).top);
-    layout_ = ComputeWorkspaceLayout(area, splits_);
+    layout_ = ComputeWorkspaceLayout(area, FitLayoutSplits(area, splits_));
     placed_controls_ =
         ApplyPlacement(root_->controls(), PlaceViewControls(layout_, ViewCaptionWidth(*root_)));
     preview_handover_.TakeNewest(&shown_preview_, &shown_preview_time_);

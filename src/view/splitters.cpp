@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdint>
 
 #include "platform/canvas.h"
 #include "view/theme.h"
@@ -10,31 +11,45 @@ namespace vellum {
 
 namespace {
 
-// The client area of a 1024 x 768 window below its menu bar and frame.
-constexpr double kReferenceWidth = 1024.0;
-constexpr double kReferenceMiddle = 738.0 - theme::kToolRowHeight - theme::kStatusHeight;
+// What a share of a length comes to in pixels, as the layout rounds it.
+int Pixels(int total, double share) { return static_cast<int>(std::lround(total * share)); }
 
-constexpr double kMinUpperShare = kMinUpperHeight / kReferenceMiddle;
-constexpr double kMaxUpperShare = 1.0 - kMinTimelineHeight / kReferenceMiddle;
-constexpr double kMinDetailShare = kMinDetailWidth / kReferenceWidth;
-constexpr double kMinParamsShare = kMinParamsWidth / kReferenceWidth;
-constexpr double kMinPreviewShare = kMinPreviewWidth / kReferenceWidth;
-
-double Held(double share, double low, double high, double fallback) {
-    if (!std::isfinite(share))
-        share = fallback;
-    return std::clamp(share, low, std::max(low, high));
+double Sane(double share, double low, double high, double fallback) {
+    return std::isfinite(share) ? std::clamp(share, low, high) : fallback;
 }
 
-// The upper band and the time line together: what the time line's splitter
-// divides.
-struct Middle {
-    int top = 0;
-    int height = 0;
+// The height the upper band and the time line share.
+int MiddleHeight(const Rect& client) {
+    const int top = std::min(client.bottom, client.top + theme::kToolRowHeight);
+    return std::max(top, client.bottom - theme::kStatusHeight) - top;
+}
+
+// The limits of each region in pixels at one size: at least its smallest
+// size (or its default, when the window is too small for that), and room
+// left for the others.
+struct Limits {
+    int width = 0;
+    int min_detail = 0;
+    int min_params = 0;
+    int sides = 0; // detail and parameters together at most
+    int middle = 0;
+    int min_upper = 0;
+    int max_upper = 0;
 };
 
-Middle MiddleOf(const WorkspaceLayout& layout) {
-    return Middle{layout.tool_row.bottom, layout.timeline.bottom - layout.tool_row.bottom};
+Limits LimitsAt(const Rect& client) {
+    const LayoutSplits defaults;
+    Limits l;
+    l.width = client.width();
+    l.min_detail = std::min(kMinDetailWidth, Pixels(l.width, defaults.detail_share));
+    l.min_params = std::min(kMinParamsWidth, Pixels(l.width, defaults.params_share));
+    l.sides = std::max(l.width - kMinPreviewWidth, Pixels(l.width, defaults.detail_share) +
+                                                       Pixels(l.width, defaults.params_share));
+    l.middle = MiddleHeight(client);
+    const int upper = Pixels(l.middle, defaults.upper_share);
+    l.min_upper = std::min(kMinUpperHeight, upper);
+    l.max_upper = std::max(l.middle - kMinTimelineHeight, upper);
+    return l;
 }
 
 } // namespace
@@ -72,11 +87,41 @@ Splitter SplitterAt(const WorkspaceLayout& layout, int x, int y) {
 LayoutSplits ClampLayoutSplits(const LayoutSplits& splits) {
     const LayoutSplits defaults;
     LayoutSplits out;
-    out.upper_share = Held(splits.upper_share, kMinUpperShare, kMaxUpperShare, defaults.upper_share);
-    out.detail_share = Held(splits.detail_share, kMinDetailShare,
-                            1.0 - kMinPreviewShare - kMinParamsShare, defaults.detail_share);
-    out.params_share = Held(splits.params_share, kMinParamsShare,
-                            1.0 - kMinPreviewShare - out.detail_share, defaults.params_share);
+    out.upper_share = Sane(splits.upper_share, 0.1, 0.9, defaults.upper_share);
+    out.detail_share = Sane(splits.detail_share, 0.05, 0.6, defaults.detail_share);
+    out.params_share = Sane(splits.params_share, 0.05, 0.6, defaults.params_share);
+    out.params_share = std::min(out.params_share, 0.9 - out.detail_share);
+    return out;
+}
+
+LayoutSplits FitLayoutSplits(const Rect& client, const LayoutSplits& splits) {
+    LayoutSplits out = ClampLayoutSplits(splits);
+    const Limits l = LimitsAt(client);
+    if (l.width > 0) {
+        int detail = std::max(Pixels(l.width, out.detail_share), l.min_detail);
+        int params = std::max(Pixels(l.width, out.params_share), l.min_params);
+        // Too wide together: both give back, each as much as it has to give.
+        const int excess = detail + params - l.sides;
+        if (excess > 0) {
+            const int spare_detail = detail - l.min_detail;
+            const int spare_params = params - l.min_params;
+            const int from_detail =
+                static_cast<int>(std::int64_t{excess} * spare_detail / std::max(1, spare_detail + spare_params));
+            detail -= from_detail;
+            params -= std::min(spare_params, excess - from_detail);
+        }
+        // A share whose pixels did not change stays as it was.
+        if (detail != Pixels(l.width, out.detail_share))
+            out.detail_share = detail / static_cast<double>(l.width);
+        if (params != Pixels(l.width, out.params_share))
+            out.params_share = params / static_cast<double>(l.width);
+    }
+    if (l.middle > 0) {
+        const int upper = Pixels(l.middle, out.upper_share);
+        const int held = std::clamp(upper, l.min_upper, std::max(l.min_upper, l.max_upper));
+        if (held != upper)
+            out.upper_share = held / static_cast<double>(l.middle);
+    }
     return out;
 }
 
@@ -96,38 +141,38 @@ int SplitterPosition(const WorkspaceLayout& layout, Splitter which) {
 
 LayoutSplits MoveSplitter(const Rect& client, const LayoutSplits& splits, Splitter which,
                           int position) {
-    const LayoutSplits held = ClampLayoutSplits(splits);
-    LayoutSplits out = held;
-    const int width = client.width();
+    LayoutSplits out = FitLayoutSplits(client, splits);
+    const Limits l = LimitsAt(client);
+    // The border moves between its own region and the preview (or the time
+    // line): the region on the far side keeps its size.
     switch (which) {
     case Splitter::kDetail:
-        if (width <= 0)
-            return held;
-        // The parameters keep their width: the detail gives to or takes from
-        // the preview only.
-        out.detail_share = std::clamp((position - client.left) / static_cast<double>(width),
-                                      kMinDetailShare,
-                                      std::max(kMinDetailShare, 1.0 - kMinPreviewShare - held.params_share));
-        return out;
+        if (l.width > 0) {
+            const int params = Pixels(l.width, out.params_share);
+            const int detail = std::clamp(position - client.left, l.min_detail,
+                                          std::max(l.min_detail, l.sides - params));
+            out.detail_share = detail / static_cast<double>(l.width);
+        }
+        break;
     case Splitter::kParams:
-        if (width <= 0)
-            return held;
-        out.params_share = std::clamp((client.right - position) / static_cast<double>(width),
-                                      kMinParamsShare,
-                                      std::max(kMinParamsShare, 1.0 - kMinPreviewShare - held.detail_share));
-        return out;
-    case Splitter::kTimeline: {
-        const Middle middle = MiddleOf(ComputeWorkspaceLayout(client, held));
-        if (middle.height <= 0)
-            return held;
-        out.upper_share = std::clamp((position - middle.top) / static_cast<double>(middle.height),
-                                     kMinUpperShare, kMaxUpperShare);
-        return out;
-    }
+        if (l.width > 0) {
+            const int detail = Pixels(l.width, out.detail_share);
+            const int params = std::clamp(client.right - position, l.min_params,
+                                          std::max(l.min_params, l.sides - detail));
+            out.params_share = params / static_cast<double>(l.width);
+        }
+        break;
+    case Splitter::kTimeline:
+        if (l.middle > 0) {
+            const int top = std::min(client.bottom, client.top + theme::kToolRowHeight);
+            const int upper = std::clamp(position - top, l.min_upper, std::max(l.min_upper, l.max_upper));
+            out.upper_share = upper / static_cast<double>(l.middle);
+        }
+        break;
     case Splitter::kNone:
         break;
     }
-    return held;
+    return out;
 }
 
 LayoutSplits ResetSplitter(const LayoutSplits& splits, Splitter which) {

@@ -22,14 +22,14 @@ enum class Splitter {
 // Pixels either side of a border that still grab it.
 inline constexpr int kSplitterGrab = 3;
 
-// The smallest size each region keeps, in pixels of a 1024 x 768 window:
-// the shares are held where these fit there, so a layout made on a large
-// screen stays usable on a small one.
-inline constexpr int kMinDetailWidth = 180;
+// The smallest size each region keeps when the window has room for it, so
+// that whatever the borders were set to the regions stay usable (all of
+// them fit a 1024 x 768 window). The default shares are always allowed.
+inline constexpr int kMinDetailWidth = 200;
 inline constexpr int kMinPreviewWidth = 320;
 inline constexpr int kMinParamsWidth = 200;
-inline constexpr int kMinUpperHeight = 220;
-inline constexpr int kMinTimelineHeight = 200;
+inline constexpr int kMinUpperHeight = 320;
+inline constexpr int kMinTimelineHeight = 160;
 
 // The band a press grabs the splitter in; empty when one of the regions it
 // divides has no room.
@@ -41,11 +41,17 @@ inline bool SplitterIsVertical(Splitter which) {
     return which == Splitter::kDetail || which == Splitter::kParams;
 }
 
-// The shares held inside what keeps every region usable; anything that is
-// no number goes back to its default.
+// The shares as read from a file held to what a layout can use: anything
+// that is no number goes back to its default, and the regions divide the
+// width between them.
 LayoutSplits ClampLayoutSplits(const LayoutSplits& splits);
+// The shares the regions are shown with in the client rectangle: a share
+// that would leave a region below its smallest size there moves until it
+// does not, but never past its default.
+LayoutSplits FitLayoutSplits(const Rect& client, const LayoutSplits& splits);
 // The splits with the splitter's border put at `position` (an x for the
-// vertical ones, a y for the time line's) in the client rectangle, clamped.
+// vertical ones, a y for the time line's) in the client rectangle, fitted
+// to it.
 LayoutSplits MoveSplitter(const Rect& client, const LayoutSplits& splits, Splitter which,
                           int position);
 // Where the splitter's border lies now (an x or a y).

@@ -31,10 +31,13 @@
 #include "platform/main_window.h"
 #include "platform/paths.h"
 #include "platform/scripted_desktop.h"
+#include "media/still_output.h"
 #include "platform/string_table.h"
+#include "platform/surface.h"
 #include "platform/undo_history.h"
 #include "project/clip.h"
 #include "view/splitters.h"
+#include "view/theme.h"
 #include "view/timeline_geometry.h"
 
 namespace vellum {
@@ -45,6 +48,16 @@ namespace fs = std::filesystem;
 constexpr int kIdsSplitterStatus = 930;
 
 fs::path ProgramFolder() { return fs::path(VELLUM_PROGRAM).parent_path(); }
+fs::path ShotFolder() { return ProgramFolder() / "tests" / "screenshots"; }
+
+uint32_t PixelAt(Surface& s, int x, int y) {
+    SurfaceLock lock(s);
+    return lock ? lock.row(y)[x] & 0xFFFFFFu : 0;
+}
+
+uint32_t Rgb(ColorRef c) {
+    return static_cast<uint32_t>(ColorRefRed(c) << 16 | ColorRefGreen(c) << 8 | ColorRefBlue(c));
+}
 
 void Settle(Workspace& workspace) {
     const auto give_up = std::chrono::steady_clock::now() + std::chrono::seconds(60);
@@ -195,12 +208,21 @@ TEST_F(WindowInteraction, SplittersResizeTheRegionsAreRememberedAndResetByADoubl
     EXPECT_EQ(Layout().params.left, start.params.left - 61);
     EXPECT_EQ(Layout().detail.right, start.detail.right + 100);
     const QPoint on_timeline_border(start.preview.left + 40, start.timeline.top);
-    Drag(on_timeline_border, on_timeline_border - QPoint(0, 80));
+    Drag(on_timeline_border, on_timeline_border - QPoint(0, 50));
     EXPECT_EQ(desktop_.cursor(), CursorShape::SizeNS);
-    EXPECT_EQ(Layout().timeline.top, start.timeline.top - 80);
-    EXPECT_EQ(Layout().preview.bottom, start.timeline.top - 80);
+    EXPECT_EQ(Layout().timeline.top, start.timeline.top - 50);
+    EXPECT_EQ(Layout().preview.bottom, start.timeline.top - 50);
     // The time line's own hit tests follow its new place.
     EXPECT_EQ(workspace().timeline().state().area, Layout().timeline);
+    // The border under the pointer is lit (the picture is kept), and goes
+    // dark when the pointer leaves it.
+    const QPoint on_border(Layout().preview.left + 40, Layout().timeline.top);
+    EXPECT_EQ(PixelAt(window().BackBuffer(), on_border.x(), on_border.y()), Rgb(theme::kAccent));
+    fs::create_directories(ShotFolder());
+    EXPECT_TRUE(SavePicture(window().BackBuffer(), (ShotFolder() / "splitter-lit.png").string()));
+    Mouse(QEvent::MouseMove, Middle(Layout().preview), Qt::NoButton);
+    EXPECT_NE(PixelAt(window().BackBuffer(), on_border.x(), on_border.y()), Rgb(theme::kAccent));
+    EXPECT_EQ(desktop_.cursor(), CursorShape::Arrow);
 
     // Pushed far, a border stops where every region stays usable.
     const int detail_now = Layout().detail.right;

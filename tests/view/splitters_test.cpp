@@ -23,13 +23,17 @@ void ExpectUsable(const WorkspaceLayout& l) {
     EXPECT_GE(l.timeline.height(), kMinTimelineHeight);
 }
 
-TEST(Splitters, TheDefaultsAreKeptAndWhatIsNoNumberFallsBackToThem) {
+// The default layout is shown as it always was, at every size, even where
+// it leaves a region below its smallest size; what is no number falls back
+// to the default.
+TEST(Splitters, TheDefaultsAreShownAsTheyAreAndWhatIsNoNumberFallsBackToThem) {
     const LayoutSplits defaults;
-    const LayoutSplits held = ClampLayoutSplits(defaults);
-    EXPECT_EQ(held.upper_share, defaults.upper_share);
-    EXPECT_EQ(held.detail_share, defaults.detail_share);
-    EXPECT_EQ(held.params_share, defaults.params_share);
-
+    for (const Rect& client : {kSmall, kMedium, kLarge, Rect{0, 0, 640, 480}, Rect{0, 0, 200, 60}}) {
+        const LayoutSplits shown = FitLayoutSplits(client, defaults);
+        EXPECT_EQ(shown.upper_share, defaults.upper_share);
+        EXPECT_EQ(shown.detail_share, defaults.detail_share);
+        EXPECT_EQ(shown.params_share, defaults.params_share);
+    }
     LayoutSplits broken;
     broken.upper_share = std::numeric_limits<double>::quiet_NaN();
     broken.detail_share = std::numeric_limits<double>::infinity();
@@ -59,12 +63,15 @@ TEST_P(SplitterPushedToTheEnd, EveryRegionStaysUsableAtEverySize) {
         SCOPED_TRACE(testing::Message() << client.width() << " x " << client.height());
         const LayoutSplits moved = MoveSplitter(client, LayoutSplits{}, c.which, c.position);
         ExpectUsable(ComputeWorkspaceLayout(client, moved));
-        // A layout made on this screen opens usable on the small one.
-        ExpectUsable(ComputeWorkspaceLayout(kSmall, moved));
-        // Pushing the other border after it takes nothing from the first.
+        // The layout made on this screen is usable on each of the others.
+        for (const Rect& other_screen : {kSmall, kMedium, kLarge})
+            ExpectUsable(ComputeWorkspaceLayout(other_screen, FitLayoutSplits(other_screen, moved)));
+        // Pushing the other borders as far after it still leaves every
+        // region usable.
         for (Splitter other : {Splitter::kDetail, Splitter::kParams, Splitter::kTimeline}) {
             const LayoutSplits both = MoveSplitter(client, moved, other, c.position);
-            ExpectUsable(ComputeWorkspaceLayout(kSmall, both));
+            ExpectUsable(ComputeWorkspaceLayout(client, both));
+            ExpectUsable(ComputeWorkspaceLayout(kSmall, FitLayoutSplits(kSmall, both)));
         }
     }
 }
@@ -88,7 +95,7 @@ TEST(Splitters, ABorderGoesWhereItIsPutAndIsFoundThere) {
         int position;
     };
     for (const Move m : {Move{Splitter::kDetail, 350}, Move{Splitter::kParams, 900},
-                         Move{Splitter::kTimeline, 300}}) {
+                         Move{Splitter::kTimeline, 460}}) {
         const LayoutSplits splits = MoveSplitter(kMedium, LayoutSplits{}, m.which, m.position);
         const WorkspaceLayout l = ComputeWorkspaceLayout(kMedium, splits);
         EXPECT_EQ(SplitterPosition(l, m.which), m.position);
