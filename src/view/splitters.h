@@ -25,10 +25,10 @@ inline constexpr int kSplitterGrab = 3;
 // The smallest size each region keeps when the window has room for it, so
 // that whatever the borders were set to the regions stay usable (all of
 // them fit a 1024 x 768 window). The default shares are always allowed.
-inline constexpr int kMinDetailWidth = 200;
+inline constexpr int kMinDetailWidth = 224;
 inline constexpr int kMinPreviewWidth = 320;
 inline constexpr int kMinParamsWidth = 200;
-inline constexpr int kMinUpperHeight = 320;
+inline constexpr int kMinUpperHeight = 336;
 inline constexpr int kMinTimelineHeight = 160;
 
 // The band a press grabs the splitter in; empty when one of the regions it

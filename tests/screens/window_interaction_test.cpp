@@ -208,10 +208,10 @@ TEST_F(WindowInteraction, SplittersResizeTheRegionsAreRememberedAndResetByADoubl
     EXPECT_EQ(Layout().params.left, start.params.left - 61);
     EXPECT_EQ(Layout().detail.right, start.detail.right + 100);
     const QPoint on_timeline_border(start.preview.left + 40, start.timeline.top);
-    Drag(on_timeline_border, on_timeline_border - QPoint(0, 50));
+    Drag(on_timeline_border, on_timeline_border - QPoint(0, 40));
     EXPECT_EQ(desktop_.cursor(), CursorShape::SizeNS);
-    EXPECT_EQ(Layout().timeline.top, start.timeline.top - 50);
-    EXPECT_EQ(Layout().preview.bottom, start.timeline.top - 50);
+    EXPECT_EQ(Layout().timeline.top, start.timeline.top - 40);
+    EXPECT_EQ(Layout().preview.bottom, start.timeline.top - 40);
     // The time line's own hit tests follow its new place.
     EXPECT_EQ(workspace().timeline().state().area, Layout().timeline);
     // The border under the pointer is lit (the picture is kept), and goes
