@@ -66,6 +66,11 @@ ResultFlags SplitterInput::SetHover(Splitter which) {
 bool SplitterInput::Message(MainWindow*, uint32_t message, int x, int y, WParam wparam,
                             ResultFlags* result) {
     *result = 0;
+    // While a make runs the window shows only its progress: no borders.
+    if (workspace_.making()) {
+        hover_ = drag_ = Splitter::kNone;
+        return false;
+    }
     const WorkspaceLayout& layout = workspace_.layout();
     if (drag_ != Splitter::kNone) {
         switch (message) {

@@ -113,7 +113,8 @@ bool Workspace::ControlMessage(MainWindow* owner, uint32_t message, int x, int y
     // pointer; the pane has its messages (Workspace::InterceptMessage).
     // The borders between the regions come before the controls along them,
     // and a border's drag keeps the pointer (app/splitter_input.h).
-    const bool on_splitter = splitters_->dragging() || SplitterAt(layout_, x, y) != Splitter::kNone;
+    const bool on_splitter =
+        !making() && (splitters_->dragging() || SplitterAt(layout_, x, y) != Splitter::kNone);
     if ((on_splitter || (help_open_ && help_browser().rect().contains(x, y))) &&
         pressed_control_ == 0) {
         if (hover_control_ != 0) {
