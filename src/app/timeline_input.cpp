@@ -4,6 +4,7 @@
 #include <cstdlib>
 #include <cstdio>
 #include <cstring>
+#include <functional>
 #include <memory>
 
 #include "app/edit_history.h"
@@ -85,11 +86,14 @@ int ToTime(double seconds) {
 // it. Answers how far to move `t` (0 when nothing is near).
 constexpr int kStickPixels = 6;
 
+// `moving` is sorted: a selection may hold hundreds of clips, asked about
+// for every other clip on every move of the pointer.
 bool IsMoving(const std::vector<const Clip*>& moving, const Clip* clip) {
-    return std::find(moving.begin(), moving.end(), clip) != moving.end();
+    return std::binary_search(moving.begin(), moving.end(), clip, std::less<const Clip*>());
 }
 
-// The clips that move together are passed over: their edges go with them.
+// The clips that move together (sorted) are passed over: their edges go
+// with them.
 int StickDistance(const Clip& arrangement, const std::vector<const Clip*>& moving, int t,
                   int reach_ms) {
     int best = 0;
@@ -119,7 +123,7 @@ int StickDistance(const Clip& arrangement, const Clip* moving, int t, int reach_
 }
 
 // Whether [start, start + length) on the track overlaps no clip but those
-// that move.
+// that move (sorted).
 bool SpanIsFreeBeside(const Clip& arrangement, const std::vector<const Clip*>& moving, int track,
                       int start, int length) {
     const std::int64_t end = std::int64_t{start} + length;
@@ -701,6 +705,7 @@ ResultFlags TimelineInput::MoveGroupTo(int x, int y) {
         top_track = std::min(top_track, m.track);
         bottom_track = std::max(bottom_track, m.track);
     }
+    std::sort(moving.begin(), moving.end(), std::less<const Clip*>());
     // The dragged clip leads: the grid and the edges it comes near set the
     // time every clip moves by, as they would for it alone.
     int start = std::max(0, grid.SnapTime(SaturatedTime(std::int64_t{d.start} + DragTimeDelta(x))));
