@@ -8,6 +8,7 @@
 #include "app/main_menu.h"
 #include "app/media_engine.h"
 #include "app/project_commands.h"
+#include "app/splitter_input.h"
 #include "app/workspace.h"
 #include "platform/clock.h"
 #include "platform/desktop.h"
@@ -70,6 +71,8 @@ AppFrame::AppFrame(MainWindow* window, bool display_available)
     workspace_ = std::make_unique<Workspace>(this, engine_.get(), window);
     // Worker command 3 composites the preview.
     InstallPreviewJob(*workspace_);
+    // The regions as the user left them, with the window's placement.
+    workspace_->splits() = LoadLayoutSplits(UserStateFile());
     recent_.Load(UserStateFile());
     if (window) {
         window->SetMenuBar(MainMenuItems());
@@ -262,6 +265,8 @@ ResultFlags AppFrame::OpenRecentProject(size_t index) {
 void AppFrame::RememberPlacement() {
     if (main_window_ && !main_window_->IsMinimized())
         SaveWindowPlacement(UserStateFile(), main_window_->Placement());
+    if (workspace_)
+        SaveLayoutSplits(UserStateFile(), workspace_->splits());
 }
 
 std::optional<ColorRef> AppFrame::SharedPen(ColorRef color) {

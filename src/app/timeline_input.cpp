@@ -4,6 +4,7 @@
 #include <cstdlib>
 #include <cstdio>
 #include <cstring>
+#include <functional>
 #include <memory>
 
 #include "app/edit_history.h"
@@ -85,7 +86,16 @@ int ToTime(double seconds) {
 // it. Answers how far to move `t` (0 when nothing is near).
 constexpr int kStickPixels = 6;
 
-int StickDistance(const Clip& arrangement, const Clip* moving, int t, int reach_ms) {
+// `moving` is sorted: a selection may hold hundreds of clips, asked about
+// for every other clip on every move of the pointer.
+bool IsMoving(const std::vector<const Clip*>& moving, const Clip* clip) {
+    return std::binary_search(moving.begin(), moving.end(), clip, std::less<const Clip*>());
+}
+
+// The clips that move together (sorted) are passed over: their edges go
+// with them.
+int StickDistance(const Clip& arrangement, const std::vector<const Clip*>& moving, int t,
+                  int reach_ms) {
     int best = 0;
     std::int64_t best_gap = std::int64_t{reach_ms} + 1;
     auto consider = [&](int edge) {
@@ -100,12 +110,31 @@ int StickDistance(const Clip& arrangement, const Clip* moving, int t, int reach_
     consider(arrangement.time());
     for (int i = 0; i < arrangement.clip_count(); ++i) {
         const Clip* other = arrangement.clip(i);
-        if (other == moving)
+        if (IsMoving(moving, other))
             continue;
         consider(other->GetStart());
         consider(other->End());
     }
     return best_gap <= reach_ms ? best : 0;
+}
+
+int StickDistance(const Clip& arrangement, const Clip* moving, int t, int reach_ms) {
+    return StickDistance(arrangement, std::vector<const Clip*>{moving}, t, reach_ms);
+}
+
+// Whether [start, start + length) on the track overlaps no clip but those
+// that move (sorted).
+bool SpanIsFreeBeside(const Clip& arrangement, const std::vector<const Clip*>& moving, int track,
+                      int start, int length) {
+    const std::int64_t end = std::int64_t{start} + length;
+    for (int i = 0; i < arrangement.clip_count(); ++i) {
+        const Clip* other = arrangement.clip(i);
+        if (other->header().track != track || IsMoving(moving, other))
+            continue;
+        if (other->GetStart() < end && start < other->End())
+            return false;
+    }
+    return true;
 }
 
 CursorShape CursorFor(TimelinePart part) {
@@ -259,6 +288,8 @@ bool TimelineInput::Message(MainWindow* window, uint32_t message, int x, int y, 
         drag_ = Drag{};
         root.set_capture(nullptr);
     }
+    // One deleted from the clips it took along is left behind.
+    std::erase_if(drag_.group, [&](const Drag::Member& m) { return root.IndexOfClip(m.clip) < 0; });
     if (dragging()) {
         switch (message) {
         case kMsgMouseMove:
@@ -477,10 +508,24 @@ ResultFlags TimelineInput::Press(MainWindow* window, const TimelineHit& hit, int
         Clip& clip = *hit.clip;
         const bool extend = (wparam & kMkControl) != 0;
         const bool was_current = root.current_clip() == &clip;
-        SelectTimelineClip(root, clip, extend);
+        // A plain press on one clip of several selected keeps them all, so
+        // that a drag moves them together.
+        const auto& selection = root.selection();
+        const bool keep_selection = !extend && hit.part == TimelinePart::kClip &&
+                                    selection.size() > 1 &&
+                                    std::find(selection.begin(), selection.end(), &clip) != selection.end();
+        if (keep_selection) {
+            EditScope edit(root);
+            root.set_current_clip(&clip);
+        } else {
+            SelectTimelineClip(root, clip, extend);
+        }
         // Selecting goes on beside a make or a playing; moving does not.
-        if (RefusedWhileAJobRuns(kIdsCurrentClip))
+        if (RefusedWhileAJobRuns(kIdsCurrentClip)) {
+            if (keep_selection)
+                SelectTimelineClip(root, clip, false);
             return kResultRedraw;
+        }
         d.before = BeginSpreadEdit(workspace_);
         d.kind = hit.part == TimelinePart::kClipLeftGrip    ? DragKind::kTrimLeft
                  : hit.part == TimelinePart::kClipRightGrip ? DragKind::kTrimRight
@@ -491,6 +536,12 @@ ResultFlags TimelineInput::Press(MainWindow* window, const TimelineHit& hit, int
         d.offset = clip.offset();
         d.track = std::max(0, clip.header().track);
         d.max_track = UsedTracks(root);
+        if (d.kind == DragKind::kMoveClip) {
+            for (Clip* other : root.selection())
+                if (other != &clip && root.IndexOfClip(other) >= 0)
+                    d.group.push_back({other, other->GetStart(), std::max(0, other->header().track)});
+        }
+        d.select_alone_on_click = keep_selection;
         drag_ = d;
         return was_current && !extend ? kResultRedraw : kResultHandled;
     }
@@ -504,6 +555,12 @@ ResultFlags TimelineInput::DragTo(int x, int y) {
     Drag& d = drag_;
     const TimelineGeometry g = Geometry();
     const TempoGrid& grid = root.tempo_grid();
+    // A press and release on a clip without moving chooses it: the grid or
+    // a nearby edge must not move or trim it then.
+    const bool clip_drag = d.kind == DragKind::kMoveClip || d.kind == DragKind::kTrimLeft ||
+                           d.kind == DragKind::kTrimRight;
+    if (clip_drag && !d.changed && x == d.press_x && y == d.press_y)
+        return 0;
     switch (d.kind) {
     case DragKind::kTime: {
         const int t = grid.SnapTime(g.XTime(x));
@@ -513,6 +570,8 @@ ResultFlags TimelineInput::DragTo(int x, int y) {
         return kResultRedraw;
     }
     case DragKind::kMoveClip: {
+        if (!d.group.empty())
+            return MoveGroupTo(x, y);
         Clip& clip = *d.clip;
         int start = std::max(0, grid.SnapTime(SaturatedTime(std::int64_t{d.start} + DragTimeDelta(x))));
         if (!grid.QuantizeStep()) {
@@ -631,13 +690,81 @@ ResultFlags TimelineInput::DragTo(int x, int y) {
     return 0;
 }
 
+ResultFlags TimelineInput::MoveGroupTo(int x, int y) {
+    Clip& root = workspace_.root();
+    Drag& d = drag_;
+    const TimelineGeometry g = Geometry();
+    const TempoGrid& grid = root.tempo_grid();
+    std::vector<const Clip*> moving{d.clip};
+    int earliest = d.start;
+    int top_track = d.track;
+    int bottom_track = d.track;
+    for (const Drag::Member& m : d.group) {
+        moving.push_back(m.clip);
+        earliest = std::min(earliest, m.start);
+        top_track = std::min(top_track, m.track);
+        bottom_track = std::max(bottom_track, m.track);
+    }
+    std::sort(moving.begin(), moving.end(), std::less<const Clip*>());
+    // The dragged clip leads: the grid and the edges it comes near set the
+    // time every clip moves by, as they would for it alone.
+    int start = std::max(0, grid.SnapTime(SaturatedTime(std::int64_t{d.start} + DragTimeDelta(x))));
+    if (!grid.QuantizeStep()) {
+        const int reach = StickReach(g);
+        const int at_start = StickDistance(root, moving, start, reach);
+        const int at_end = StickDistance(root, moving, SaturatedTime(std::int64_t{start} + d.length), reach);
+        const int by = at_start && (!at_end || std::abs(at_start) <= std::abs(at_end)) ? at_start : at_end;
+        start = std::max(0, SaturatedTime(std::int64_t{start} + by));
+    }
+    // None of them goes before the time line's start or off its lanes.
+    const int shift = std::max(start - d.start, -earliest);
+    int lanes = 0;
+    if (g.lane_height > 0)
+        lanes = std::clamp(g.LaneAt(y) - g.LaneAt(d.press_y), -top_track, d.max_track - bottom_track);
+    auto fits = [&](int by_lanes) {
+        if (!SpanIsFreeBeside(root, moving, d.track + by_lanes, SaturatedTime(std::int64_t{d.start} + shift),
+                              d.length))
+            return false;
+        for (const Drag::Member& m : d.group)
+            if (!SpanIsFreeBeside(root, moving, m.track + by_lanes,
+                                  SaturatedTime(std::int64_t{m.start} + shift), m.clip->GetLength()))
+                return false;
+        return true;
+    };
+    // Where one of them would overlap a clip that stays, they all stay where
+    // they last fitted: first the new time on the new lanes, then the new
+    // time on the lanes they are on.
+    const int lanes_now = d.clip->header().track - d.track;
+    int take = 0;
+    if (fits(lanes))
+        take = lanes;
+    else if (fits(lanes_now))
+        take = lanes_now;
+    else
+        return 0;
+    const int new_start = SaturatedTime(std::int64_t{d.start} + shift);
+    if (new_start == d.clip->GetStart() && take == lanes_now)
+        return 0;
+    SetClipStart(*d.clip, new_start);
+    SetClipTrack(*d.clip, d.track + take);
+    for (const Drag::Member& m : d.group) {
+        SetClipStart(*m.clip, SaturatedTime(std::int64_t{m.start} + shift));
+        SetClipTrack(*m.clip, m.track + take);
+    }
+    d.changed = true;
+    return kResultChanged;
+}
+
 ResultFlags TimelineInput::Release() {
     Clip& root = workspace_.root();
     const Drag d = drag_;
     drag_ = Drag{};
     root.set_capture(nullptr);
-    if (!d.changed)
+    if (!d.changed) {
+        if (d.select_alone_on_click && d.clip)
+            SelectTimelineClip(root, *d.clip, false);
         return kResultRedraw;
+    }
     if (d.clip || d.kind == DragKind::kMakeStart || d.kind == DragKind::kMakeEnd ||
         d.kind == DragKind::kMakeBar) {
         // The arrangement fits round its clips again once the drag is over.
@@ -671,6 +798,10 @@ ResultFlags TimelineInput::CancelDrag() {
         SetClipStart(clip, d.start);
         SetClipLength(clip, d.length);
         SetClipTrack(clip, d.track);
+        for (const Drag::Member& m : d.group) {
+            SetClipStart(*m.clip, m.start);
+            SetClipTrack(*m.clip, m.track);
+        }
     } else {
         EditScope edit(root);
         ClipHeader& h = root.header();

@@ -60,6 +60,8 @@ public:
     const TimelineState& state() const { return state_; }
     TimelineThumbnails& thumbnails() { return thumbnails_; }
     bool dragging() const { return drag_.kind != DragKind::kNone; }
+    // Someone else set the pointer's shape: the next hover here sets it again.
+    void ForgetCursor() { last_cursor_ = -1; }
 
     // The geometry of the region as last painted, for the model as it is now.
     TimelineGeometry Geometry() const;
@@ -98,11 +100,24 @@ private:
         bool changed = false;
         // The project before a drag that edits it: its undo step's start.
         std::shared_ptr<const ProjectSnapshot> before;
+        // The other clips of the selection, which a move takes along, each
+        // with where it lay at the press.
+        struct Member {
+            Clip* clip = nullptr;
+            int start = 0;
+            int track = 0;
+        };
+        std::vector<Member> group;
+        // A plain press on a clip of a wider selection keeps the selection for
+        // a move; let go without moving, it selects the clip alone.
+        bool select_alone_on_click = false;
     };
 
     ResultFlags Press(MainWindow* window, const TimelineHit& hit, int x, int y, WParam wparam);
     ResultFlags RightPress(MainWindow* window, const TimelineHit& hit);
     ResultFlags DragTo(int x, int y);
+    // A move of the current clip together with the rest of the selection.
+    ResultFlags MoveGroupTo(int x, int y);
     ResultFlags Release();
     // Esc during a drag: the clip or the make strip goes back where it was.
     ResultFlags CancelDrag();

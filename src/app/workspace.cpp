@@ -9,6 +9,7 @@
 #include "app/media_engine.h"
 #include "app/playback.h"
 #include "app/project_commands.h"
+#include "app/splitter_input.h"
 #include "app/status_band.h"
 #include "app/timeline_input.h"
 #include "app/workspace_commands.h"
@@ -118,6 +119,7 @@ Workspace::Workspace(AppFrame* frame, MediaEngine* engine, MainWindow* window)
                                    [this](int id) { ShowConstructionStatus(id); });
     root_->set_host(this);
     timeline_ = std::make_unique<TimelineInput>(*this);
+    splitters_ = std::make_unique<SplitterInput>(*this);
     help_ = std::make_unique<HelpPane>();
     help_->set_window(window_);
     help_->set_engine(engine);
@@ -318,7 +320,7 @@ Rect Workspace::Layout(const Rect& area) {
     TakeWorkerStatus();
     // Every control gets a place; the regions then place theirs.
     root_->controls().Layout(area, StatusBandRect(area).top);
-    layout_ = ComputeWorkspaceLayout(area, splits_);
+    layout_ = ComputeWorkspaceLayout(area, FitLayoutSplits(area, splits_));
     placed_controls_ =
         ApplyPlacement(root_->controls(), PlaceViewControls(layout_, ViewCaptionWidth(*root_)));
     preview_handover_.TakeNewest(&shown_preview_, &shown_preview_time_);
@@ -372,6 +374,7 @@ Rect Workspace::Layout(const Rect& area) {
         editors_->Place(source_frame_screen_rect_, output_frame_screen_rect_,
                         help_open_ ? Rect{} : ComputeParametersGeometry(layout_.params).list);
         editors_->Paint(canvas);
+        PaintSplitterHighlight(canvas, layout_, splitters_->lit());
     }
     window_->Present();
     return area;
@@ -423,6 +426,11 @@ ResultFlags Workspace::HandleResult(ResultFlags flags) {
 
 bool Workspace::InterceptMessage(MainWindow* window, uint32_t message, int x, int y,
                                  WParam wparam, ResultFlags* result) {
+    // The borders between the regions lie over the regions' edges; they give
+    // way to a drag that began elsewhere.
+    const bool captured = (editors_ && editors_->captured()) || timeline_->dragging();
+    if (!captured && splitters_->Message(window, message, x, y, wparam, result))
+        return true;
     // The help pane lies over the parameters column: what falls inside it is
     // the browser's, and so is a drag of its scroll bar that left it.
     if (help_open_ && !(editors_ && editors_->captured())) {

@@ -39,6 +39,7 @@ class SessionPageFetcher;
 class Surface;
 class UndoHistory;
 struct ProjectSnapshot;
+class SplitterInput;
 class TimelineInput;
 class WorkspaceEditors;
 
@@ -245,6 +246,8 @@ public:
 
     // The time line's pointer handling and what it keeps between paints.
     TimelineInput& timeline() { return *timeline_; }
+    // The borders between the regions, which the pointer drags.
+    SplitterInput& splitters() { return *splitters_; }
     // The current clip's rectangle editors, the parameters panel and the
     // keyboard's compass mode (app/workspace_editors.h).
     WorkspaceEditors& editors() { return *editors_; }
@@ -305,6 +308,7 @@ private:
     std::atomic<int> make_done_{0};
     std::atomic<int> make_total_{0};
     std::unique_ptr<TimelineInput> timeline_;
+    std::unique_ptr<SplitterInput> splitters_;
     std::unique_ptr<HelpPane> help_;
     std::unique_ptr<RootMacroLinkRunner> help_macros_;
     // Stopped first in the destructor: its thread posts to the window.

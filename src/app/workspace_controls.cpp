@@ -11,6 +11,7 @@
 #include <string>
 #include <tuple>
 
+#include "app/splitter_input.h"
 #include "app/workspace.h"
 #include "browser/info_browser.h"
 #include "platform/canvas.h"
@@ -21,6 +22,7 @@
 #include "platform/surface.h"
 #include "prefs/preferences.h"
 #include "project/clip_header.h"
+#include "view/splitters.h"
 #include "view/workspace_view.h"
 
 namespace vellum {
@@ -109,7 +111,12 @@ bool Workspace::ControlMessage(MainWindow* owner, uint32_t message, int x, int y
         return false;
     // The controls of the column the help pane covers are not there for the
     // pointer; the pane has its messages (Workspace::InterceptMessage).
-    if (help_open_ && help_browser().rect().contains(x, y) && pressed_control_ == 0) {
+    // The borders between the regions come before the controls along them,
+    // and a border's drag keeps the pointer (app/splitter_input.h).
+    const bool on_splitter =
+        !making() && (splitters_->dragging() || SplitterAt(layout_, x, y) != Splitter::kNone);
+    if ((on_splitter || (help_open_ && help_browser().rect().contains(x, y))) &&
+        pressed_control_ == 0) {
         if (hover_control_ != 0) {
             hover_control_ = 0;
             root_->Layout(window_->ClientRect());
@@ -253,7 +260,7 @@ double Workspace::make_progress() const {
 }
 
 void Workspace::PaintMakeProgress(const Rect& area) {
-    layout_ = ComputeWorkspaceLayout(area, splits_);
+    layout_ = ComputeWorkspaceLayout(area, FitLayoutSplits(area, splits_));
     // Only the make's Stop answers the pointer while the make runs.
     placed_controls_.clear();
     const Rect stop = ProgressStopRect(layout_.progress);

@@ -21,7 +21,9 @@
 #include <QUrl>
 #include <QWidget>
 
+#include <deque>
 #include <map>
+#include <mutex>
 #include <set>
 
 #include "platform/paths.h"
@@ -195,6 +197,12 @@ public:
     WindowHandler* handler_ = nullptr;
     std::unique_ptr<Surface> back_;
     std::map<int, int> timers_; // program id -> Qt timer id
+    // Tasks posted from any thread, in order. They pass through a mutex of
+    // our own rather than only through Qt's event queue, whose locking the
+    // thread sanitizer cannot see: what a task captured on another thread is
+    // then visibly handed over.
+    std::mutex tasks_lock_;
+    std::deque<std::function<void()>> tasks_;
     std::map<int, QAction*> actions_; // command -> its entry
     QMenu* recent_menu_ = nullptr;
     int recent_command_ = 0;
@@ -540,8 +548,29 @@ void MainWindow::Present() {
 }
 
 void MainWindow::PostTask(std::function<void()> task) {
-    // The widget as the context: Qt drops the call if it is gone by then.
-    QMetaObject::invokeMethod(impl_.get(), std::move(task), Qt::QueuedConnection);
+    Impl* impl = impl_.get();
+    {
+        std::lock_guard<std::mutex> lock(impl->tasks_lock_);
+        impl->tasks_.push_back(std::move(task));
+    }
+    // One call per task, each running the oldest: the order and the number of
+    // calls are those of the posts. The widget as the context: Qt drops the
+    // call if it is gone by then, and its tasks go with it.
+    QMetaObject::invokeMethod(
+        impl,
+        [impl] {
+            std::function<void()> next;
+            {
+                std::lock_guard<std::mutex> lock(impl->tasks_lock_);
+                if (impl->tasks_.empty())
+                    return;
+                next = std::move(impl->tasks_.front());
+                impl->tasks_.pop_front();
+            }
+            if (next)
+                next();
+        },
+        Qt::QueuedConnection);
 }
 
 void MainWindow::SetTimer(int id, int ms) {

@@ -4,6 +4,9 @@
 
 #include <algorithm>
 #include <functional>
+#include <initializer_list>
+#include <ostream>
+#include <utility>
 
 #include "../project/project_fakes.h"
 #include "app/edit_history.h"
@@ -12,6 +15,7 @@
 #include "platform/main_window.h"
 #include "platform/scripted_desktop.h"
 #include "platform/string_table.h"
+#include "platform/undo_history.h"
 #include "prefs/preferences.h"
 #include "project/clip.h"
 #include "project/clip_media.h"
@@ -623,6 +627,170 @@ TEST_F(TimelineInputTest, AClipDeletedWhileDraggedEndsTheDrag) {
     EXPECT_EQ(root().clip_count(), 2);
     EXPECT_EQ(a_->GetStart(), 0);
     EXPECT_EQ(c_->GetStart(), 1000);
+}
+
+} // namespace
+} // namespace vellum
+
+namespace vellum {
+namespace {
+
+// Several clips chosen with the extend modifier move as one: by the dragged
+// clip's time and lanes, as one undo step. Beside a (0-4000, lane 0),
+// b (5000-8000, lane 0) and c (1000-3000, lane 1) there is d (4000-6000,
+// lane 1), which stays; a keeps the arrangement's start where it is.
+// Where a clip lies: its start and its lane.
+struct Place {
+    int start, track;
+    friend bool operator==(const Place&, const Place&) = default;
+};
+
+void PrintTo(const Place& p, std::ostream* out) { *out << p.start << " on " << p.track; }
+
+class GroupMoveTest : public TimelineInputTest {
+protected:
+    void SetUp() override {
+        TimelineInputTest::SetUp();
+        d_ = Add(4000, 2000, 1);
+    }
+    // Selects the clips by a plain press on the first and extending presses
+    // on the rest.
+    void Select(std::initializer_list<std::pair<int, int>> points) {
+        WParam keys = 0;
+        for (const auto& [x, y] : points) {
+            Send(kMsgLButtonDown, x, y, kMkLButton | keys);
+            Send(kMsgLButtonUp, x, y, keys);
+            keys = kMkControl;
+        }
+    }
+    void SelectBAndC() { Select({{X(6000), LaneY(0)}, {X(2000), LaneY(1)}}); }
+    static Place At(const Clip* clip) { return Place{clip->GetStart(), clip->header().track}; }
+
+    Clip* d_ = nullptr;
+};
+
+TEST_F(GroupMoveTest, TheSelectionMovesByTheDraggedClipsTimeAndUndoesAsOneStep) {
+    SelectBAndC();
+    ASSERT_EQ(root().selection(), (std::vector<Clip*>{b_, c_}));
+    Drag(X(2000), LaneY(1), X(2000) + Dx(1000), LaneY(1));
+    EXPECT_EQ(At(b_), (Place{6000, 0}));
+    EXPECT_EQ(At(c_), (Place{2000, 1}));
+    EXPECT_EQ(At(a_), (Place{0, 0}));
+    EXPECT_EQ(At(d_), (Place{4000, 1}));
+    EXPECT_EQ(root().current_clip(), c_);
+    EXPECT_EQ(root().selection(), (std::vector<Clip*>{b_, c_}));
+    ASSERT_EQ(workspace_.undo_history().count(), 1);
+    // One undo puts both back (the clips are read back, in their order).
+    EXPECT_NE(UndoEdit(workspace_), 0u);
+    ASSERT_EQ(root().clip_count(), 4);
+    EXPECT_EQ(At(root().clip(1)), (Place{5000, 0}));
+    EXPECT_EQ(At(root().clip(2)), (Place{1000, 1}));
+    EXPECT_FALSE(workspace_.project_changed());
+    EXPECT_NE(RedoEdit(workspace_), 0u);
+    EXPECT_EQ(At(root().clip(1)), (Place{6000, 0}));
+    EXPECT_EQ(At(root().clip(2)), (Place{2000, 1}));
+}
+
+TEST_F(GroupMoveTest, APlainPressOnASelectedClipKeepsTheSelectionUnlessItIsOnlyAClick) {
+    SelectBAndC();
+    // Without the modifier, a drag of b takes c along.
+    Drag(X(6000), LaneY(0), X(6000) + Dx(1000), LaneY(0));
+    EXPECT_EQ(At(b_), (Place{6000, 0}));
+    EXPECT_EQ(At(c_), (Place{2000, 1}));
+    EXPECT_EQ(root().current_clip(), b_);
+    // A click that moves nothing leaves b alone selected.
+    Send(kMsgLButtonDown, X(7000), LaneY(0), kMkLButton);
+    EXPECT_EQ(root().selection(), (std::vector<Clip*>{b_, c_}));
+    Send(kMsgLButtonUp, X(7000), LaneY(0));
+    EXPECT_EQ(root().selection(), std::vector<Clip*>{b_});
+}
+
+// The edges: no clip of the group goes before the start or above the top
+// lane, and where one would land on a clip that stays, all stay where they
+// last fitted, as a single clip does.
+struct GroupCase {
+    const char* name;
+    int dt_ms;      // c dragged this much in time
+    int lanes;      // and in lanes
+    int b_start, b_track, c_start, c_track;
+};
+
+void PrintTo(const GroupCase& c, std::ostream* out) { *out << c.name; }
+
+class GroupMoveEdges : public GroupMoveTest, public ::testing::WithParamInterface<GroupCase> {};
+
+TEST_P(GroupMoveEdges, TheGroupMovesAsTheSingleClipRulesAllow) {
+    const GroupCase k = GetParam();
+    SelectBAndC();
+    // Times before the view have no column: a drag left is the pixels of
+    // the same time to the right, negated.
+    const int dx = k.dt_ms >= 0 ? Dx(k.dt_ms) : -Dx(-k.dt_ms);
+    Drag(X(2000), LaneY(1), X(2000) + dx, LaneY(1 + k.lanes));
+    EXPECT_EQ(At(b_), (Place{k.b_start, k.b_track}));
+    EXPECT_EQ(At(c_), (Place{k.c_start, k.c_track}));
+    EXPECT_EQ(At(a_), (Place{0, 0}));
+    EXPECT_EQ(At(d_), (Place{4000, 1}));
+    EXPECT_EQ(workspace_.project_changed(), k.b_start != 5000 || k.b_track != 0);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, GroupMoveEdges,
+    ::testing::Values(
+        // c reaches the start first; b stops 1 s earlier, touching a.
+        GroupCase{"stops_at_the_start", -3000, 0, 4000, 0, 0, 1},
+        // b is on the top lane: the group does not go up.
+        GroupCase{"not_above_the_top_lane", 0, -1, 5000, 0, 1000, 1},
+        // One lane down b would land on d: nothing moves.
+        GroupCase{"not_down_onto_a_clip_that_stays", 0, 1, 5000, 0, 1000, 1},
+        // Half way (1 s) they fit; 2 s later c would overlap d, so they stay
+        // where they last fitted.
+        GroupCase{"not_later_onto_a_clip_that_stays", 2000, 0, 6000, 0, 2000, 1},
+        // A second later b clears d, and both go a lane down.
+        GroupCase{"down_a_lane_past_it", 1000, 1, 6000, 1, 2000, 2}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+TEST_F(GroupMoveTest, TheDraggedClipSticksToEdgesOfClipsThatStayAndEscPutsAllBack) {
+    root().tempo_grid().SetQuantize(kQuantizeOff);
+    // b let go 3 pixels right of a's end sticks to it, and c moves by the
+    // same time.
+    SelectBAndC();
+    Drag(X(6000), LaneY(0), X(6000) - (X(5000) - X(4000)) + 3, LaneY(0));
+    EXPECT_EQ(At(b_), (Place{4000, 0}));
+    EXPECT_EQ(At(c_), (Place{0, 1}));
+    // Esc in the middle of the next drag puts both back.
+    Send(kMsgLButtonDown, X(5000), LaneY(0), kMkLButton);
+    Send(kMsgMouseMove, X(5000) + Dx(2500), LaneY(1), kMkLButton);
+    ASSERT_NE(At(b_), (Place{4000, 0}));
+    Send(kMsgKeyUp, X(5000) + Dx(2500), LaneY(1), kVkEscape);
+    EXPECT_EQ(At(b_), (Place{4000, 0}));
+    EXPECT_EQ(At(c_), (Place{0, 1}));
+}
+
+} // namespace
+} // namespace vellum
+
+namespace vellum {
+namespace {
+
+// A click on a clip only chooses it: neither the grid nor a nearby edge
+// moves or trims it, and there is no step to undo.
+TEST_F(TimelineInputTest, AClickNeitherMovesNorTrimsAClipOffTheGrid) {
+    for (const int quantize : {161, kQuantizeOff}) {
+        SCOPED_TRACE(quantize);
+        root().tempo_grid().SetQuantize(quantize);
+        b_->SetStart(4030); // off the grid, 30 ms after a's end
+        const ClipStripGeometry s = ClipStrip(G(), *b_, false, false);
+        const int y = s.strip.top + s.strip.height() / 2;
+        for (const int x : {s.strip.left + s.strip.width() / 2, s.strip.left + 1, s.strip.right - 2}) {
+            Send(kMsgLButtonDown, x, y, kMkLButton);
+            Send(kMsgLButtonUp, x, y);
+            EXPECT_EQ(b_->GetStart(), 4030);
+            EXPECT_EQ(b_->GetLength(), 3000);
+            EXPECT_EQ(b_->offset(), 0);
+        }
+        EXPECT_EQ(root().current_clip(), b_);
+        EXPECT_EQ(workspace_.undo_history().count(), 0);
+    }
 }
 
 } // namespace
