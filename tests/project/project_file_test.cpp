@@ -353,6 +353,7 @@ TEST_F(ProjectFileTest, OutputSizesRoundTripAndUnknownOnesFallBack) {
         Clip original(nullptr, nullptr, nullptr);
         ASSERT_TRUE(SetVideoFormat(original, c.id));
         test::AddMedia(original, folder_, "pic.png", 0, 500);
+        original.Apply();
         const std::vector<std::uint8_t> first = SaveToBytes(original);
         EXPECT_EQ(I32At(first, static_cast<std::size_t>(
                                    offsetof(ClipHeader, video_format))),
