@@ -20,8 +20,8 @@ namespace {
 // ---------------------------------------------------------------------------
 
 // Four pixels a step: the compiler leaves this loop scalar at -O2, and it
-// runs over every pixel of the background and of the finished frame, which
-// at 1920 x 1080 made it a tenth of a make's own compositing time.
+// runs over every pixel of an opaque background and of the finished frame
+// (scalar, close to a tenth of a 1080p make's time).
 void CopyOpaqueRow(const uint32_t* __restrict s, uint32_t* __restrict d, int n) {
     const __m128i alpha = _mm_set1_epi32(static_cast<int>(kAlphaMask));
     int i = 0;
