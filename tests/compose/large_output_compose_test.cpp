@@ -7,6 +7,7 @@
 
 #include <cstdint>
 #include <memory>
+#include <ostream>
 #include <string>
 
 #include "../platform/qt_test_application.h"
@@ -71,6 +72,10 @@ void AddEffect(Clip& clip, int type) {
 struct Size {
     int id, width, height;
 };
+
+void PrintTo(const Size& size, std::ostream* out) {
+    *out << size.width << " x " << size.height << " (id " << size.id << ")";
+}
 
 class LargeOutputCompose : public ::testing::TestWithParam<Size> {};
 
