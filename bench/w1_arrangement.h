@@ -1,5 +1,6 @@
 #pragma once
-// Reference arrangement W1: a 720 x 576 output at 25 fps, 10 seconds; on the
+// Reference arrangement W1: a 720 x 576 output at 25 fps, 10 seconds (or the
+// same at another output size, every place being relative); on the
 // deepest layer a full-frame clip; above it a clip scaled to 360 x 288 at the
 // top left at 50 % opacity; on top a clip scaled to 360 x 288 at the bottom
 // right with an RGB key on pure green (tolerances 0.3).
@@ -25,10 +26,12 @@ inline constexpr int kW1Height = 576;
 inline constexpr int kW1LengthMs = 10000;
 inline constexpr int kW1Fps = 25;
 
-inline void SetUpW1Root(Clip& root, int length_ms = kW1LengthMs) {
-    constexpr int kPalFormat = 320; // 720 x 576
+inline constexpr int kW1Format = 320;   // 720 x 576
+inline constexpr int kW1HdFormat = 881; // 1920 x 1080: the same arrangement at HD
+
+inline void SetUpW1Root(Clip& root, int length_ms = kW1LengthMs, int format_id = kW1Format) {
     constexpr int k25Fps = 135;
-    SetVideoFormat(root, kPalFormat);
+    SetVideoFormat(root, format_id);
     SetFrameRate(root, k25Fps);
     root.SetRange(0, length_ms);
 }

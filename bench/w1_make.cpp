@@ -12,6 +12,8 @@
 // $VELLUM_W1_LENGTH_MS makes a longer arrangement (the clips must be as long)
 // and $VELLUM_W1_ROUNDS sets the makes per case (3): bench/make_memory.sh
 // compares the peak memory of a short and a long make that way.
+// $VELLUM_W1_SIZE_ID sets the output size by its id (881 for 1920 x 1080,
+// with 1080p clips): bench/w1_make_hd_ffmpeg.sh and bench/make_memory_hd.sh.
 
 #include <benchmark/benchmark.h>
 
@@ -90,7 +92,7 @@ void BM_W1Make(benchmark::State& state) {
 
     const int length = EnvNumber("VELLUM_W1_LENGTH_MS", bench::kW1LengthMs);
     Clip root(nullptr, nullptr, nullptr);
-    bench::SetUpW1Root(root, length);
+    bench::SetUpW1Root(root, length, EnvNumber("VELLUM_W1_SIZE_ID", bench::kW1Format));
     Clip* background = OpenClip(root, clips + "/bg.mp4");
     Clip* half = OpenClip(root, clips + "/c2.mp4");
     Clip* keyed = OpenClip(root, clips + "/c3.mp4");

@@ -193,8 +193,8 @@ Outcome MetaText(Workspace& workspace, Clip& root, int command_id) {
 
 Outcome ChooseVideoFormat(Workspace& workspace, Clip& clip) {
     Menu menu;
-    for (const OutputSize& size : kOutputSizes)
-        menu.AddCommand(size.id, StringById(size.id), size.id == clip.header().video_format);
+    for (int size_id : kOutputSizeMenuOrder)
+        menu.AddCommand(size_id, StringById(size_id), size_id == clip.header().video_format);
     const int id = CurrentDesktop().ShowPopupMenu(menu);
     if (id == 0)
         return Refused();

@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <cmath>
 
+#include <emmintrin.h>
+
 #include "platform/surface.h"
 #include "render/axis_walk.h"
 #include "render/pixel_ops.h"
@@ -17,8 +19,17 @@ namespace {
 // Row kernels
 // ---------------------------------------------------------------------------
 
+// Four pixels a step: the compiler leaves this loop scalar at -O2, and it
+// runs over every pixel of an opaque background and of the finished frame
+// (scalar, close to a tenth of a 1080p make's time).
 void CopyOpaqueRow(const uint32_t* __restrict s, uint32_t* __restrict d, int n) {
-    for (int i = 0; i < n; ++i)
+    const __m128i alpha = _mm_set1_epi32(static_cast<int>(kAlphaMask));
+    int i = 0;
+    for (; i + 4 <= n; i += 4) {
+        const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(s + i));
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(d + i), _mm_or_si128(v, alpha));
+    }
+    for (; i < n; ++i)
         d[i] = s[i] | kAlphaMask;
 }
 

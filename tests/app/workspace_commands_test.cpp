@@ -457,6 +457,35 @@ TEST_F(WorkspaceCommandsTest, FormatAndRateMenusApplyTheChoice) {
     EXPECT_TRUE(menu.Find(134)->checked);
 }
 
+// The large sizes come right after 800 / 600, the video standards after them;
+// choosing one sizes the arrangement and shows as checked the next time.
+TEST_F(WorkspaceCommandsTest, SizeMenuListsTheLargeSizesAfter800By600) {
+    const struct {
+        int id, width, height;
+    } cases[] = {{880, 1280, 720}, {881, 1920, 1080}, {882, 3840, 2160}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.id);
+        desktop_.QueueMenuChoice(c.id);
+        EXPECT_EQ(Run(kCmdVideoFormat), kResultHandled);
+        EXPECT_EQ(root_.header().video_format, c.id);
+        EXPECT_EQ(root_.committed().video_format, c.id);
+        EXPECT_EQ(root_.frame_rect(), (Rect{0, 0, c.width, c.height}));
+    }
+    desktop_.QueueMenuChoice(0);
+    Run(kCmdVideoFormat);
+    const auto menu = std::get<Menu>(desktop_.questions().back().request);
+    std::vector<int> ids;
+    for (const MenuEntry& entry : menu.entries)
+        ids.push_back(entry.id);
+    const std::vector<int> expected{80,  81,  82,  83,  84,  85,  86,  880,
+                                    881, 882, 320, 321, 488, 489, 639, 640};
+    EXPECT_EQ(ids, expected);
+    ASSERT_NE(menu.Find(881), nullptr);
+    EXPECT_EQ(menu.Find(881)->text, "1920 / 1080");
+    EXPECT_TRUE(menu.Find(882)->checked);
+    EXPECT_FALSE(menu.Find(86)->checked);
+}
+
 // --- Undo and redo ---------------------------------------------------------------------
 
 TEST_F(WorkspaceCommandsTest, UndoAndRedoRestoreEveryStateOfAMixedSequence) {

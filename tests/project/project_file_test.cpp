@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cstddef>
 #include <cstring>
 #include <filesystem>
 #include <random>
@@ -337,6 +338,33 @@ TEST_F(ProjectFileTest, NestingDeeperThanTheLimitIsRefused) {
     for (const Clip* c = &root; c->clip_count() > 0; c = c->clip(0))
         ++depth;
     EXPECT_EQ(depth, kMaxNestingDepth - 1);
+}
+
+// The large sizes are stored as their ids like every other size. A file
+// from a program with sizes this one lacks opens at 320 x 240 and keeps the
+// id it came with, so saving it again does not lose the author's choice.
+TEST_F(ProjectFileTest, OutputSizesRoundTripAndUnknownOnesFallBack) {
+    const struct {
+        int id, width, height;
+    } cases[] = {{880, 1280, 720}, {881, 1920, 1080}, {882, 3840, 2160}, {883, 320, 240},
+                 {1023, 320, 240}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.id);
+        Clip original(nullptr, nullptr, nullptr);
+        ASSERT_TRUE(SetVideoFormat(original, c.id));
+        test::AddMedia(original, folder_, "pic.png", 0, 500);
+        original.Apply();
+        const std::vector<std::uint8_t> first = SaveToBytes(original);
+        EXPECT_EQ(I32At(first, static_cast<std::size_t>(
+                                   offsetof(ClipHeader, video_format))),
+                  c.id);
+
+        Clip loaded(nullptr, nullptr, nullptr);
+        ASSERT_EQ(LoadFromBytes(loaded, first), 1);
+        EXPECT_EQ(loaded.header().video_format, c.id);
+        EXPECT_EQ(loaded.frame_rect(), (Rect{0, 0, c.width, c.height}));
+        EXPECT_EQ(SaveToBytes(loaded), first);
+    }
 }
 
 // A real project cut at every byte and garbled at random: every load answers

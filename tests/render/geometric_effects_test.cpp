@@ -239,7 +239,7 @@ TEST(SquareRootTest, RemapsColumnsAndRowsAndLeavesHugeRectanglesAlone) {
         for (int x = 0; x < 5; ++x)
             EXPECT_EQ(out.at(1 + x, y), in.at(1 + columns[x], rows[y])) << x << "," << y;
 
-    const Picture wide = Uniform(1025, 2, Argb(255, 1, 1, 1));
+    const Picture wide = Uniform(fx::kMaxSquareRootLines + 1, 2, Argb(255, 1, 1, 1));
     EffectRun huge(kSquareRoot);
     huge.Set(298, 1.0);
     EXPECT_EQ(huge.Apply(wide).destination, wide);

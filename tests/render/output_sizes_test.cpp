@@ -4,6 +4,8 @@
 
 #include <string>
 
+#include "platform/string_table.h"
+
 namespace vellum {
 namespace {
 
@@ -37,6 +39,28 @@ TEST(OutputSizesTest, LabelsStartWithTheirSize) {
         const std::string prefix = std::to_string(size.width) + " / " + std::to_string(size.height);
         EXPECT_EQ(size.label.substr(0, prefix.size()), prefix) << size.id;
     }
+}
+
+TEST(OutputSizesTest, HighDefinitionSizesHaveIdsOfTheirOwn) {
+    const struct {
+        int id, width, height;
+    } cases[] = {{880, 1280, 720}, {881, 1920, 1080}, {882, 3840, 2160}};
+    for (const auto& c : cases) {
+        const OutputSize& size = OutputSizeById(c.id);
+        EXPECT_EQ(size.id, c.id);
+        EXPECT_EQ(size.width, c.width) << c.id;
+        EXPECT_EQ(size.height, c.height) << c.id;
+    }
+    // Ids next to the new ones name nothing and still give the fallback.
+    for (int id : {879, 883, 889})
+        EXPECT_EQ(OutputSizeById(id).width, 320) << id;
+}
+
+// The menu shows the string table's caption, the size list keeps its own
+// copy: a translation changes the first, never the id the second stores.
+TEST(OutputSizesTest, StringTableCaptionsMatchTheLabels) {
+    for (const OutputSize& size : kOutputSizes)
+        EXPECT_EQ(StringById(size.id), size.label) << size.id;
 }
 
 static_assert(OutputSizeById(320).width == 720 && OutputSizeById(320).height == 576);

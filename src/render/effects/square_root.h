@@ -9,7 +9,7 @@
 // c(u) = 1 - sqrt(1 - u) for a negative one (the reverse). Entries are
 // rounded to the nearest line and limited to the rectangle, so a distortion
 // of 0 gives the identity. Rectangles longer than the tables (either side
-// above 1024 pixels) are left unchanged.
+// above 4096 pixels, more than the largest output size) are left unchanged.
 
 #include <array>
 #include <cstdint>
@@ -18,7 +18,9 @@
 
 namespace vellum::fx {
 
-inline constexpr int kMaxSquareRootLines = 1024;
+// Long enough for the 3840-pixel rows of the largest output size; a
+// rectangle of the older sizes (at most 800 wide) never comes near it.
+inline constexpr int kMaxSquareRootLines = 4096;
 
 // Fills table[0 .. n) with offsets 0 .. n - 1 into the line.
 void BuildSquareRootTable(int* table, int n, double distortion);
