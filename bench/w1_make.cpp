@@ -12,6 +12,8 @@
 // $VELLUM_W1_LENGTH_MS makes a longer arrangement (the clips must be as long)
 // and $VELLUM_W1_ROUNDS sets the makes per case (3): bench/make_memory.sh
 // compares the peak memory of a short and a long make that way.
+// $VELLUM_W1_PROJECT names a project file W1 is saved to (for `vellum
+// --frame` and `--make`).
 
 #include <benchmark/benchmark.h>
 
@@ -26,6 +28,7 @@
 #include "compose/composite_cache.h"
 #include "make/make_job.h"
 #include "platform/stop_token.h"
+#include "app/project_commands.h"
 #include "plugin/plugin_loader.h"
 #include "platform/paths.h"
 #include "project/open_media.h"
@@ -99,6 +102,11 @@ void BM_W1Make(benchmark::State& state) {
         return;
     }
     bench::ArrangeW1(*background, *half, *keyed, length);
+    const std::string project = Env("VELLUM_W1_PROJECT");
+    if (!project.empty() && !SaveProjectTo(root, project)) {
+        state.SkipWithError("the project could not be saved");
+        return;
+    }
 
     const std::string kept = Env("VELLUM_W1_OUT");
     const std::string stem = std::string(format.name) + (pipelined ? "-pipelined" : "-sequential");
