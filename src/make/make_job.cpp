@@ -215,7 +215,7 @@ MakeResult RunMake(const Clip& root, const MakeSettings& settings, StopToken& st
                 CompositeRoot(root, t0, cache);
                 // The next frame's pictures decode while this one is
                 // finished and handed over.
-                if (i + 1 < frames)
+                if (settings.decode_ahead && i + 1 < frames)
                     DecodeAheadRoot(root, t1);
                 frame.picture = buffers.pictures[slot];
                 CopySurface(*output, *frame.picture);

@@ -561,6 +561,7 @@ SharedMediaCounts CountSharedMedia() {
     counts.probes = pool.probes;
     counts.opens = pool.opens;
     counts.drawn_ahead = pool.drawn_ahead;
+    counts.ahead_pending = static_cast<int>(pool.ahead_jobs.size()) + pool.busy;
     return counts;
 }
 

@@ -130,6 +130,7 @@ struct SharedMediaCounts {
     int64_t probes = 0;    // files probed since the program started
     int64_t opens = 0;     // readers opened since the program started
     int64_t drawn_ahead = 0; // pictures drawn ahead since the program started
+    int ahead_pending = 0;   // pictures asked for ahead and not yet drawn
 };
 SharedMediaCounts CountSharedMedia();
 
