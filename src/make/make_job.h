@@ -46,10 +46,7 @@ struct MakeSettings {
     bool pipelined = true;
     // The next frame's media pictures decode on the media's own threads
     // while this frame is finished; every picture is the same as without.
-    // Off until H.264 files made with it are the same byte for byte: some
-    // makes of many layers into MP4 came out with other colour samples in a
-    // few frames, though every picture handed over was the same.
-    bool decode_ahead = false;
+    bool decode_ahead = true;
     // A stopped make is abandoned rather than ended: End is not called, and
     // the plug-in's object, destroyed unended, leaves no file. For a command
     // line interrupted by its user, where a shorter file in place of the
