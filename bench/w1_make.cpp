@@ -14,6 +14,8 @@
 // compares the peak memory of a short and a long make that way.
 // $VELLUM_W1_SIZE_ID sets the output size by its id (881 for 1920 x 1080,
 // with 1080p clips): bench/w1_make_hd_ffmpeg.sh and bench/make_memory_hd.sh.
+// $VELLUM_W1_PROJECT names a project file W1 is saved to (for `vellum
+// --frame` and `--make`).
 
 #include <benchmark/benchmark.h>
 
@@ -28,6 +30,7 @@
 #include "compose/composite_cache.h"
 #include "make/make_job.h"
 #include "platform/stop_token.h"
+#include "app/project_commands.h"
 #include "plugin/plugin_loader.h"
 #include "platform/paths.h"
 #include "project/open_media.h"
@@ -101,6 +104,11 @@ void BM_W1Make(benchmark::State& state) {
         return;
     }
     bench::ArrangeW1(*background, *half, *keyed, length);
+    const std::string project = Env("VELLUM_W1_PROJECT");
+    if (!project.empty() && !SaveProjectTo(root, project)) {
+        state.SkipWithError("the project could not be saved");
+        return;
+    }
 
     const std::string kept = Env("VELLUM_W1_OUT");
     const std::string stem = std::string(format.name) + (pipelined ? "-pipelined" : "-sequential");

@@ -58,6 +58,13 @@ bool CompositeArrangement(const Clip& arrangement, int time, CompositeCache& cac
 bool CompositeRoot(const Clip& root, int time, CompositeCache& cache,
                     const CompositeOptions& options = {});
 
+// Asks the media clips that compositing the root at `time` would read a
+// picture from to start decoding it on the media's own threads (deepest
+// layer first), so that the next CompositeRoot at `time` finds the pictures
+// ready or on their way. The pictures of the frame composited last may be
+// drawn over from now on. Nothing is drawn here and no frame choice changes.
+void DecodeAheadRoot(const Clip& root, int time);
+
 // Places the `source` rectangle of a picture (in units of `source_clip_rect`
 // of the source surface) at the `destination` rectangle of the parent's
 // output (in units of the parent's output rectangle), nearest neighbour,

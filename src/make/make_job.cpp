@@ -13,6 +13,7 @@
 #include "compose/mixer.h"
 #include "make/export_job.h"
 #include "make/frame_output.h"
+#include "media/shared_media.h"
 #include "platform/stop_token.h"
 #include "platform/surface.h"
 #include "project/clip.h"
@@ -216,6 +217,10 @@ MakeResult RunMake(const Clip& root, const MakeSettings& settings, StopToken& st
             frame.t0 = t0;
             if (video) {
                 CompositeRoot(root, t0, cache);
+                // The next frame's pictures decode while this one is
+                // finished and handed over.
+                if (settings.decode_ahead && i + 1 < frames)
+                    DecodeAheadRoot(root, t1);
                 frame.picture = buffers.pictures[slot];
                 CopySurface(*output, *frame.picture);
             }
@@ -233,6 +238,8 @@ MakeResult RunMake(const Clip& root, const MakeSettings& settings, StopToken& st
             else if (!writer.Write(frame))
                 break;
         }
+        // A stop leaves nothing decoding for frames that will not be drawn.
+        SettleDecodeAhead();
         if (handover)
             handover->Finish();
         result.stopped = result.frames_done < count;

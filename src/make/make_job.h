@@ -52,6 +52,9 @@ struct MakeSettings {
     // The plug-in encodes frame n on a thread of its own while frame n + 1
     // is composited; the file is the same as without.
     bool pipelined = true;
+    // The next frame's media pictures decode on the media's own threads
+    // while this frame is finished; every picture is the same as without.
+    bool decode_ahead = true;
     // A stopped make is abandoned rather than ended: End is not called, and
     // the plug-in's object, destroyed unended, leaves no file. For a command
     // line interrupted by its user, where a shorter file in place of the

@@ -1,10 +1,13 @@
 #include "media/shared_media.h"
 
 #include <algorithm>
+#include <condition_variable>
+#include <deque>
 #include <filesystem>
 #include <map>
 #include <mutex>
 #include <system_error>
+#include <thread>
 #include <vector>
 
 namespace vellum {
@@ -54,6 +57,21 @@ struct Reader {
     // The time whose picture the surface holds, when `shows`.
     bool shows = false;
     int32_t shown_ms = 0;
+    // A thread draws into it with the pool unlocked: nobody else touches its
+    // source or surface, and nobody closes it, until it is done.
+    bool busy = false;
+    // The owner's next picture was drawn ahead: what its FrameAt(ahead_ms)
+    // would have done is done, and `ahead_drawn` is what it answered.
+    bool ahead = false;
+    int32_t ahead_ms = 0;
+    bool ahead_drawn = false;
+};
+
+// A picture to draw ahead for the clip holding the reader.
+struct AheadJob {
+    uint64_t reader = 0;
+    const MediaUser::State* user = nullptr;
+    int32_t ms = 0;
 };
 
 struct Pool {
@@ -67,12 +85,29 @@ struct Pool {
     int64_t probes = 0;
     int64_t opens = 0;
     int64_t unshared = 0;
+    // Drawing ahead: the jobs waiting, the threads that run them (started
+    // with the first job), and how many readers are busy.
+    std::deque<AheadJob> ahead_jobs;
+    std::vector<std::thread> ahead_threads;
+    std::condition_variable job_posted;
+    // A reader stopped being busy. Waited on with the pool's mutex itself,
+    // so that code holding it through a lock_guard can wait too.
+    std::condition_variable_any reader_done;
+    int busy = 0;
+    int64_t drawn_ahead = 0;
 };
 
 // Never destroyed: clips that outlive static destruction still reach it.
 Pool& ThePool() {
     static Pool* pool = new Pool;
     return *pool;
+}
+
+// Readers are closed only while no thread draws into any of them.
+// The caller holds the pool's mutex; pointers to readers taken before may
+// be stale after.
+void WaitUntilNoneBusy(Pool& pool) {
+    pool.reader_done.wait(pool.mutex, [&pool] { return pool.busy == 0; });
 }
 
 // The path together with the file's size and time of change, so that a file
@@ -108,6 +143,7 @@ int CountOpen(const Pool& pool, bool audio) {
 // Closes the least recently used reader of the kind, preferring one that no
 // clip used in the current frame.
 void CloseOne(Pool& pool, bool audio) {
+    WaitUntilNoneBusy(pool);
     auto victim = pool.readers.end();
     bool victim_idle = false;
     for (auto it = pool.readers.begin(); it != pool.readers.end(); ++it) {
@@ -129,6 +165,7 @@ void CloseOne(Pool& pool, bool audio) {
 // those of clips gone): a few stay open for the next clip, the least recently
 // used beyond them close, so that loading many files keeps few open.
 void CloseFreeBeyondKept(Pool& pool) {
+    WaitUntilNoneBusy(pool);
     for (;;) {
         auto oldest = pool.readers.end();
         int free = 0;
@@ -221,11 +258,83 @@ MediaFacts Probe(MediaSource& source) {
     return facts;
 }
 
+// A clip's FrameAt(ms) on its reader's source: the picture of `ms`, or, when
+// that cannot be read, the picture the clip was shown last (`fallback_ms`).
+// Runs with the pool unlocked and the reader busy; the reader's new state is
+// written back by the caller.
+struct Drawn {
+    bool drawn = false; // the picture of ms
+    bool shows = false;
+    int32_t shown_ms = 0;
+};
+
+Drawn DrawPicture(MediaSource& source, int32_t ms, int32_t fallback_ms) {
+    Drawn result;
+    result.drawn = source.FrameAt(ms);
+    result.shows = result.drawn;
+    result.shown_ms = ms;
+    if (!result.drawn && fallback_ms != ms) {
+        result.shows = source.FrameAt(fallback_ms);
+        result.shown_ms = fallback_ms;
+    }
+    return result;
+}
+
+void MarkBusy(Pool& pool, Reader& reader) {
+    reader.busy = true;
+    ++pool.busy;
+}
+
+void MarkDone(Pool& pool, Reader& reader, const Drawn& drawn) {
+    reader.shows = drawn.shows;
+    reader.shown_ms = drawn.shown_ms;
+    reader.busy = false;
+    --pool.busy;
+    pool.reader_done.notify_all();
+}
+
+void RunAheadJobs(Pool& pool) {
+    std::unique_lock lock(pool.mutex);
+    for (;;) {
+        pool.job_posted.wait(lock, [&pool] { return !pool.ahead_jobs.empty(); });
+        const AheadJob job = pool.ahead_jobs.front();
+        pool.ahead_jobs.pop_front();
+        // The clip may have drawn or let go of the reader since it asked.
+        Reader* reader = Find(pool, job.reader);
+        if (!reader || reader->owner != job.user || reader->busy ||
+            (reader->shows && reader->shown_ms == job.ms))
+            continue;
+        ++reader->stamp;
+        reader->ahead = false;
+        MarkBusy(pool, *reader);
+        const int32_t fallback = job.user->shown_ms;
+        lock.unlock();
+        const Drawn drawn = DrawPicture(*reader->source, job.ms, fallback);
+        lock.lock();
+        reader->ahead = true;
+        reader->ahead_ms = job.ms;
+        reader->ahead_drawn = drawn.drawn;
+        ++pool.drawn_ahead;
+        MarkDone(pool, *reader, drawn);
+    }
+}
+
+// As many threads as cores (at most 4), started with the first job and kept
+// for the program's life, like the pool.
+void StartAheadThreads(Pool& pool) {
+    if (!pool.ahead_threads.empty())
+        return;
+    const int count = static_cast<int>(std::clamp(std::thread::hardware_concurrency(), 1u, 4u));
+    for (int i = 0; i < count; ++i)
+        pool.ahead_threads.emplace_back([&pool] { RunAheadJobs(pool); });
+}
+
 } // namespace
 
 SharedMediaFile::~SharedMediaFile() {
     Pool& pool = ThePool();
     std::lock_guard lock(pool.mutex);
+    WaitUntilNoneBusy(pool);
     std::erase_if(pool.readers, [this](const auto& r) { return r->file == this; });
     const auto entry = pool.files.find(key_);
     if (entry != pool.files.end() && entry->second.expired())
@@ -282,6 +391,10 @@ MediaUser::MediaUser(std::shared_ptr<SharedMediaFile> file)
 MediaUser::~MediaUser() {
     Pool& pool = ThePool();
     std::lock_guard lock(pool.mutex);
+    // Nothing more is drawn ahead for this clip, and what is being drawn
+    // finishes before its readers pass on.
+    std::erase_if(pool.ahead_jobs, [this](const AheadJob& job) { return job.user == state_.get(); });
+    WaitUntilNoneBusy(pool);
     // The picture reader passes on; the sound reader was moved by this clip
     // alone and is closed.
     std::erase_if(pool.readers,
@@ -302,35 +415,69 @@ bool MediaUser::FrameAt(int32_t ms) {
     if (!file_->facts.has_video)
         return false;
     Pool& pool = ThePool();
-    std::lock_guard lock(pool.mutex);
+    std::unique_lock lock(pool.mutex);
     State& user = *state_;
-    Reader* reader = VideoReaderFor(pool, *file_, user);
+    Reader* reader = nullptr;
+    for (;;) {
+        reader = VideoReaderFor(pool, *file_, user);
+        if (!reader || !reader->busy)
+            break;
+        // Being drawn ahead, most likely the very picture asked for.
+        pool.reader_done.wait(lock);
+    }
     if (!reader) {
         user.drew = false;
         return false;
     }
+    // What is queued for the reader is not wanted once the clip draws.
+    std::erase_if(pool.ahead_jobs,
+                  [reader](const AheadJob& job) { return job.reader == reader->serial; });
+    const bool done_ahead = reader->ahead && reader->owner == &user && reader->ahead_ms == ms;
+    reader->ahead = false;
     reader->owner = &user;
     reader->last_use = ++pool.clock;
     reader->generation = pool.generation;
     user.video_reader = reader->serial;
 
     bool drawn = true;
-    if (!(reader->shows && reader->shown_ms == ms)) {
+    if (done_ahead) {
+        drawn = reader->ahead_drawn;
+    } else if (!(reader->shows && reader->shown_ms == ms)) {
         ++reader->stamp;
-        drawn = reader->source->FrameAt(ms);
-        reader->shows = drawn;
-        reader->shown_ms = ms;
-        if (!drawn && user.shown_ms != ms) {
-            // The clip keeps the picture it was shown last.
-            reader->shows = reader->source->FrameAt(user.shown_ms);
-            reader->shown_ms = user.shown_ms;
-        }
+        MarkBusy(pool, *reader);
+        const int32_t fallback = user.shown_ms;
+        lock.unlock();
+        const Drawn result = DrawPicture(*reader->source, ms, fallback);
+        lock.lock();
+        MarkDone(pool, *reader, result);
+        drawn = result.drawn;
     }
     if (drawn)
         user.shown_ms = ms;
     user.drawn_stamp = reader->stamp;
     user.drew = true;
     return drawn;
+}
+
+void MediaUser::DecodeAhead(int32_t ms) {
+    if (file_->still || !file_->facts.has_video)
+        return;
+    Pool& pool = ThePool();
+    std::lock_guard lock(pool.mutex);
+    const Reader* reader = Find(pool, state_->video_reader);
+    // Only a reader the clip still holds: which reader another clip would
+    // take is decided when it draws.
+    if (!reader || reader->owner != state_.get() || reader->busy ||
+        (reader->shows && reader->shown_ms == ms) || (reader->ahead && reader->ahead_ms == ms))
+        return;
+    for (AheadJob& job : pool.ahead_jobs)
+        if (job.reader == reader->serial) {
+            job.ms = ms;
+            return;
+        }
+    StartAheadThreads(pool);
+    pool.ahead_jobs.push_back(AheadJob{reader->serial, state_.get(), ms});
+    pool.job_posted.notify_one();
 }
 
 Surface* MediaUser::picture() const {
@@ -375,6 +522,13 @@ std::unique_ptr<ClipSoundCache> MediaUser::MakeSoundCache(int slots) {
                                             slots);
 }
 
+void SettleDecodeAhead() {
+    Pool& pool = ThePool();
+    std::lock_guard lock(pool.mutex);
+    pool.ahead_jobs.clear();
+    WaitUntilNoneBusy(pool);
+}
+
 void BeginSharedMediaFrame() {
     Pool& pool = ThePool();
     std::lock_guard lock(pool.mutex);
@@ -406,6 +560,8 @@ SharedMediaCounts CountSharedMedia() {
     counts.audio_readers = CountOpen(pool, true);
     counts.probes = pool.probes;
     counts.opens = pool.opens;
+    counts.drawn_ahead = pool.drawn_ahead;
+    counts.ahead_pending = static_cast<int>(pool.ahead_jobs.size()) + pool.busy;
     return counts;
 }
 

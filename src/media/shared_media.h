@@ -21,8 +21,16 @@
 // from a decoder that only that clip moved, as if it had opened the file
 // alone.
 //
+// Drawing ahead: once a frame is composited, the clips of the next frame may
+// ask for their next pictures early (DecodeAhead); a few threads of the pool
+// decode them into the readers the clips hold while the rendering thread
+// goes on. What the clip's FrameAt of that time then finds is what it would
+// have drawn itself, and a reader taken over by another clip meanwhile
+// shows that clip only a picture of the time it asks for.
+//
 // The pool is guarded by one lock; a clip's readers are used by one thread
-// at a time (the rendering thread).
+// at a time (the rendering thread), and by a drawing-ahead thread only while
+// the reader is marked busy (everyone else waits for it).
 
 #include <cstdint>
 #include <memory>
@@ -77,6 +85,11 @@ public:
     // Whether picture() still holds what the last FrameAt drew: false once
     // another clip has drawn with that reader or it was closed.
     bool keeps_picture() const;
+    // Starts drawing the picture of `ms` on a thread of the pool, into the
+    // reader this clip drew with last, if it still holds it; the next
+    // FrameAt(ms) then only waits for it. Its pictures may be drawn over from
+    // now on: the caller is done with picture() until that FrameAt.
+    void DecodeAhead(int32_t ms);
 
     // The second of sound starting at `ms`, read with this clip's own reader;
     // null without sound or when unreadable.
@@ -91,6 +104,10 @@ private:
     std::shared_ptr<SharedMediaFile> file_;
     std::unique_ptr<State> state_;
 };
+
+// Drops the pictures asked for ahead and not yet begun, and waits for those
+// being drawn (the end of a make, or a make stopped).
+void SettleDecodeAhead();
 
 // A new frame of rendering begins: readers used before it may pass to other
 // clips. The compositor calls this at the start of each frame.
@@ -112,6 +129,8 @@ struct SharedMediaCounts {
     int audio_readers = 0; // readers open for sound
     int64_t probes = 0;    // files probed since the program started
     int64_t opens = 0;     // readers opened since the program started
+    int64_t drawn_ahead = 0; // pictures drawn ahead since the program started
+    int ahead_pending = 0;   // pictures asked for ahead and not yet drawn
 };
 SharedMediaCounts CountSharedMedia();
 

@@ -39,6 +39,7 @@ public:
     Surface* frame_surface() override { return user_.picture(); }
     int duration_ms() const override { return user_.facts().duration_ms; }
     bool FrameAt(int ms) override { return user_.FrameAt(ms); }
+    void DecodeAhead(int ms) override { user_.DecodeAhead(ms); }
     bool ReadsFirstFrame() override { return user_.facts().first_frame_read; }
     std::unique_ptr<ClipSoundCache> MakeSoundCache() override { return user_.MakeSoundCache(); }
 

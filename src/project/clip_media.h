@@ -38,6 +38,10 @@ public:
     // Draws the picture of media time ms into the frame surface; true when
     // it did (a still picture always shows itself).
     virtual bool FrameAt(int ms) = 0;
+    // Starts drawing the picture of media time ms on another thread, so that
+    // the FrameAt(ms) that follows finds it drawn; the frame surface may
+    // change from now on. Media that cannot does nothing.
+    virtual void DecodeAhead(int /*ms*/) {}
     // The readers behind the media (the sound mix reads them); none for
     // media that no reader opened.
     virtual MediaSource* source() { return nullptr; }

@@ -1,0 +1,141 @@
+// A make of many video layers, as W1 but wider: a 720 x 576 output at 25 fps
+// for 10 seconds, 16 layers of 720 x 576 H.264, each from a file of its own.
+// The deepest layer fills the frame; the other fifteen are scaled into the
+// cells of a 4 x 4 grid (the top left cell stays the background's), every
+// other one at 50 % opacity, and the last four show only the left half of
+// their source. The make goes into MJPEG AVI at quantizer 3 with the
+// encoding overlapped with compositing the next frame.
+//
+// The clips come from $VELLUM_LAYER_CLIPS (l0.mp4 .. l15.mp4, at least 10 s);
+// $VELLUM_DECODE_AHEAD=1 decodes the next frame's pictures ahead.
+// $VELLUM_LAYER_OUT keeps the file made (many_layers.avi) for a byte
+// comparison, and $VELLUM_LAYER_PROJECT names a project file the arrangement
+// is saved to (for `vellum --frame` and `--make`). bench/many_layers_make.sh prepares the clips and measures the
+// wall time and how many cores were busy.
+
+#include <benchmark/benchmark.h>
+
+#include <QSettings>
+#include <cstdlib>
+#include <filesystem>
+#include <memory>
+#include <string>
+#include <unistd.h>
+
+#include "compose/composite_cache.h"
+#include "make/make_job.h"
+#include "platform/paths.h"
+#include "platform/stop_token.h"
+#include "app/project_commands.h"
+#include "plugin/plugin_loader.h"
+#include "project/clip.h"
+#include "project/open_media.h"
+#include "w1_arrangement.h"
+
+namespace vellum {
+namespace {
+
+namespace fs = std::filesystem;
+
+constexpr int kLayers = 16;
+constexpr int kGrid = 4;
+
+std::string Env(const char* name) {
+    const char* value = std::getenv(name);
+    return value ? value : "";
+}
+
+int EnvNumber(const char* name, int fallback) {
+    const int value = std::atoi(Env(name).c_str());
+    return value > 0 ? value : fallback;
+}
+
+void ChooseMjpeg(const fs::path& settings_folder) {
+    QSettings::setPath(QSettings::IniFormat, QSettings::UserScope,
+                       QString::fromStdString(settings_folder.string()));
+    QSettings settings(QSettings::IniFormat, QSettings::UserScope, "Vellum", "mediaout");
+    settings.setValue("format", "avi");
+    settings.setValue("quality", "good");
+    settings.sync();
+}
+
+void BM_ManyLayersMake(benchmark::State& state) {
+    const std::string clips = Env("VELLUM_LAYER_CLIPS");
+    if (clips.empty()) {
+        state.SkipWithError("VELLUM_LAYER_CLIPS is not set (bench/many_layers_make.sh sets it)");
+        return;
+    }
+    const fs::path scratch =
+        fs::temp_directory_path() / ("vellum-many-layers-" + std::to_string(getpid()));
+    fs::create_directories(scratch);
+    ChooseMjpeg(scratch);
+
+    PluginLists lists;
+    if (!lists.LoadPlugin(ProgramFolder() + "../plugins/mediaout.so") || lists.exports().empty()) {
+        state.SkipWithError("the media plug-in was not found");
+        return;
+    }
+
+    Clip root(nullptr, nullptr, nullptr);
+    bench::SetUpW1Root(root);
+    for (int i = 0; i < kLayers; ++i) {
+        Clip* clip = root.AppendClip(std::make_unique<Clip>(nullptr));
+        if (!OpenMedia(*clip, clips + "/l" + std::to_string(i) + ".mp4")) {
+            state.SkipWithError("a clip did not open");
+            return;
+        }
+        clip->header().track = kLayers - 1 - i;
+        clip->SetRange(0, bench::kW1LengthMs);
+        if (i == 0)
+            continue;
+        const double cell = 1.0 / kGrid;
+        const double x = (i % kGrid) * cell;
+        const double y = (i / kGrid) * cell;
+        SetDestinationRect(*clip, 0, {x, y, x + cell, y + cell});
+        if (i % 2 == 1)
+            clip->variables().set_value(kStartOpacity.id, 0, -0.5);
+        if (i >= kLayers - 4)
+            SetSourceRect(*clip, 0, {0, 0, 0.5, 1});
+    }
+
+    const std::string project = Env("VELLUM_LAYER_PROJECT");
+    if (!project.empty() && !SaveProjectTo(root, project)) {
+        state.SkipWithError("the project could not be saved");
+        return;
+    }
+
+    const std::string kept = Env("VELLUM_LAYER_OUT");
+    const fs::path output = (kept.empty() ? scratch : fs::path(kept)) / "many_layers.avi";
+    MakeSettings settings;
+    settings.plugin = lists.exports()[0].instance;
+    settings.output_file = output.string();
+    settings.video_present = true;
+    settings.start_ms = 0;
+    settings.end_ms = bench::kW1LengthMs;
+    settings.frames_per_second = bench::kW1Fps;
+    settings.decode_ahead = Env("VELLUM_DECODE_AHEAD") == "1";
+
+    int frames = 0;
+    StopToken stop;
+    CompositeCache cache;
+    for (auto _ : state) {
+        const MakeResult result = RunMake(root, settings, stop, cache);
+        if (!result.made || !result.ended_well || result.write_failures != 0) {
+            state.SkipWithError("the make failed");
+            break;
+        }
+        frames += result.frames_done;
+    }
+    state.counters["fps"] = benchmark::Counter(frames, benchmark::Counter::kIsRate);
+    std::error_code ec;
+    fs::remove_all(scratch, ec);
+}
+
+BENCHMARK(BM_ManyLayersMake)
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime()
+    ->MeasureProcessCPUTime()
+    ->Iterations(EnvNumber("VELLUM_LAYER_ROUNDS", 1));
+
+} // namespace
+} // namespace vellum
