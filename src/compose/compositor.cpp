@@ -387,11 +387,6 @@ bool CompositeClipInto(const Clip& clip, int t, ArrangementPass& pass,
 
 // --- The arrangement ----------------------------------------------------------------
 
-struct LayerEntry {
-    int layer;
-    int index;
-};
-
 void ApplyMasterEffects(const Clip& root, int t, ArrangementPass& pass,
                         const CompositeOptions& options, Surface*& current) {
     const Rect& out = pass.output_rect;
@@ -430,30 +425,16 @@ bool CompositeArrangementAt(const Clip& arrangement, int t, CompositeCache& cach
         return false;
     pass.depth = depth;
 
-    // Deepest layer first, list order within a layer.
-    std::array<LayerEntry, kMaxChildClips> order;
-    int count = 0;
+    // Clips not drawn this frame show no selection handles.
     const int children = std::min(arrangement.clip_count(), kMaxChildClips);
-    for (int i = 0; i < children; ++i) {
-        const Clip* child = arrangement.clip(i);
-        if (!child)
-            continue;
-        // Clips not drawn this frame show no selection handles.
-        cache.set_clip_rect(*child, Rect{});
-        if (child->header().track < 0)
-            continue;
-        const LayerEntry entry{child->header().track, i};
-        int at = count;
-        while (at > 0 && order[at - 1].layer < entry.layer) {
-            order[at] = order[at - 1];
-            --at;
-        }
-        order[at] = entry;
-        ++count;
-    }
+    for (int i = 0; i < children; ++i)
+        if (const Clip* child = arrangement.clip(i))
+            cache.set_clip_rect(*child, Rect{});
+    std::array<int, kMaxChildClips> order;
+    const int count = LayerOrder(arrangement, order);
     const Clip* selected = arrangement.current_clip();
     for (int k = 0; k < count; ++k) {
-        const Clip& child = *arrangement.clip(order[k].index);
+        const Clip& child = *arrangement.clip(order[k]);
         const int child_time = child.LocalTimeAt(t);
         if (!IsActive(child, child_time))
             continue;
@@ -475,6 +456,25 @@ bool CompositeArrangementAt(const Clip& arrangement, int t, CompositeCache& cach
 }
 
 } // namespace
+
+int LayerOrder(const Clip& arrangement, std::array<int, kMaxChildClips>& order) {
+    int count = 0;
+    const int children = std::min(arrangement.clip_count(), kMaxChildClips);
+    for (int i = 0; i < children; ++i) {
+        const Clip* child = arrangement.clip(i);
+        if (!child || child->header().track < 0)
+            continue;
+        const int layer = child->header().track;
+        int at = count;
+        while (at > 0 && arrangement.clip(order[at - 1])->header().track < layer) {
+            order[at] = order[at - 1];
+            --at;
+        }
+        order[at] = i;
+        ++count;
+    }
+    return count;
+}
 
 // --- Geometry -------------------------------------------------------------------------
 

@@ -20,10 +20,12 @@
 // Threads: runs on whichever thread calls it (the worker for the preview and
 // the make); the tree must not change meanwhile (the workspace's edit gate).
 
+#include <array>
 #include <string_view>
 
 #include "platform/geometry.h"
 #include "compose/composite_cache.h"
+#include "project/clip.h"
 #include "render/effect.h"
 
 namespace vellum {
@@ -91,5 +93,11 @@ Rect FitRect(int pw, int ph, const Rect& box, double factor);
 bool ShowsVideo(const Clip& clip);
 // Whether the clip's own time `time` lies within offset .. offset + length.
 bool IsActive(const Clip& clip, int time);
+
+// The children an arrangement draws, deepest layer first and list order
+// within a layer: the order the compositor reads their pictures in. Fills
+// `order` with child indices and returns how many (children on no layer are
+// left out).
+int LayerOrder(const Clip& arrangement, std::array<int, kMaxChildClips>& order);
 
 } // namespace vellum

@@ -14,11 +14,6 @@ namespace vellum {
 
 namespace {
 
-struct LayerEntry {
-    int layer;
-    int index;
-};
-
 void DecodeAheadIn(const Clip& arrangement, int t, int depth);
 
 // As FetchFrame: a sub arrangement is composited at the clip's time, a media
@@ -48,24 +43,10 @@ void DecodeAheadClip(const Clip& clip, int t, int depth) {
 // Deepest layer first, list order within a layer: the order the compositor
 // asks for the pictures.
 void DecodeAheadIn(const Clip& arrangement, int t, int depth) {
-    std::array<LayerEntry, kMaxChildClips> order;
-    int count = 0;
-    const int children = std::min(arrangement.clip_count(), kMaxChildClips);
-    for (int i = 0; i < children; ++i) {
-        const Clip* child = arrangement.clip(i);
-        if (!child || child->header().track < 0)
-            continue;
-        const LayerEntry entry{child->header().track, i};
-        int at = count;
-        while (at > 0 && order[at - 1].layer < entry.layer) {
-            order[at] = order[at - 1];
-            --at;
-        }
-        order[at] = entry;
-        ++count;
-    }
+    std::array<int, kMaxChildClips> order;
+    const int count = LayerOrder(arrangement, order);
     for (int k = 0; k < count; ++k) {
-        const Clip& child = *arrangement.clip(order[k].index);
+        const Clip& child = *arrangement.clip(order[k]);
         DecodeAheadClip(child, child.LocalTimeAt(t), depth);
     }
 }
