@@ -35,6 +35,7 @@
 #include "project/clip.h"
 #include "project/project_file.h"
 #include "view/timeline_geometry.h"
+#include "window_test_support.h"
 
 namespace vellum {
 namespace {
@@ -45,17 +46,9 @@ constexpr int kCmdAddVideoEffect = 366;
 constexpr int kOpacityEffect = 103;
 constexpr int kCmdMake = 360;
 
-fs::path ProgramFolder() { return fs::path(VELLUM_PROGRAM).parent_path(); }
+using window_test::ProgramFolder;
 
-void Settle(Workspace& workspace) {
-    const auto give_up = std::chrono::steady_clock::now() + std::chrono::seconds(60);
-    while ((workspace.worker()->pending_command() != kWorkerNone || !workspace.worker()->idle()) &&
-           std::chrono::steady_clock::now() < give_up) {
-        QApplication::processEvents(QEventLoop::AllEvents, 5);
-        std::this_thread::sleep_for(std::chrono::milliseconds(2));
-    }
-    QApplication::processEvents();
-}
+using window_test::Settle;
 
 class EditSession : public ::testing::Test {
 protected:

@@ -39,6 +39,7 @@
 #include "view/splitters.h"
 #include "view/theme.h"
 #include "view/timeline_geometry.h"
+#include "window_test_support.h"
 
 namespace vellum {
 namespace {
@@ -47,27 +48,16 @@ namespace fs = std::filesystem;
 
 constexpr int kIdsSplitterStatus = 930;
 
-fs::path ProgramFolder() { return fs::path(VELLUM_PROGRAM).parent_path(); }
-fs::path ShotFolder() { return ProgramFolder() / "tests" / "screenshots"; }
+using window_test::ProgramFolder;
+using window_test::ShotFolder;
 
-uint32_t PixelAt(Surface& s, int x, int y) {
-    SurfaceLock lock(s);
-    return lock ? lock.row(y)[x] & 0xFFFFFFu : 0;
-}
+using window_test::PixelAt;
 
 uint32_t Rgb(ColorRef c) {
     return static_cast<uint32_t>(ColorRefRed(c) << 16 | ColorRefGreen(c) << 8 | ColorRefBlue(c));
 }
 
-void Settle(Workspace& workspace) {
-    const auto give_up = std::chrono::steady_clock::now() + std::chrono::seconds(60);
-    while ((workspace.worker()->pending_command() != kWorkerNone || !workspace.worker()->idle()) &&
-           std::chrono::steady_clock::now() < give_up) {
-        QApplication::processEvents(QEventLoop::AllEvents, 5);
-        std::this_thread::sleep_for(std::chrono::milliseconds(2));
-    }
-    QApplication::processEvents();
-}
+using window_test::Settle;
 
 class WindowInteraction : public ::testing::Test {
 protected:
