@@ -30,6 +30,7 @@
 #include "plugin/plugin_loader.h"
 #include "project/clip.h"
 #include "project/open_media.h"
+#include "make_rounds.h"
 #include "w1_arrangement.h"
 
 namespace vellum {
@@ -115,18 +116,7 @@ void BM_ManyLayersMake(benchmark::State& state) {
     settings.frames_per_second = bench::kW1Fps;
     settings.decode_ahead = Env("VELLUM_DECODE_AHEAD") == "1";
 
-    int frames = 0;
-    StopToken stop;
-    CompositeCache cache;
-    for (auto _ : state) {
-        const MakeResult result = RunMake(root, settings, stop, cache);
-        if (!result.made || !result.ended_well || result.write_failures != 0) {
-            state.SkipWithError("the make failed");
-            break;
-        }
-        frames += result.frames_done;
-    }
-    state.counters["fps"] = benchmark::Counter(frames, benchmark::Counter::kIsRate);
+    bench::TimeMakes(state, root, settings);
     std::error_code ec;
     fs::remove_all(scratch, ec);
 }

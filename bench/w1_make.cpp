@@ -34,6 +34,7 @@
 #include "plugin/plugin_loader.h"
 #include "platform/paths.h"
 #include "project/open_media.h"
+#include "make_rounds.h"
 #include "w1_arrangement.h"
 
 namespace vellum {
@@ -123,18 +124,7 @@ void BM_W1Make(benchmark::State& state) {
     settings.frames_per_second = bench::kW1Fps;
     settings.pipelined = pipelined;
 
-    int frames = 0;
-    StopToken stop;
-    CompositeCache cache;
-    for (auto _ : state) {
-        const MakeResult result = RunMake(root, settings, stop, cache);
-        if (!result.made || !result.ended_well || result.write_failures != 0) {
-            state.SkipWithError("the make failed");
-            break;
-        }
-        frames += result.frames_done;
-    }
-    state.counters["fps"] = benchmark::Counter(frames, benchmark::Counter::kIsRate);
+    bench::TimeMakes(state, root, settings);
     std::error_code ec;
     fs::remove_all(scratch, ec);
 }
