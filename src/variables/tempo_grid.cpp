@@ -5,6 +5,7 @@
 #include <limits>
 
 #include "platform/sized_block.h"
+#include "variables/var_item.h"
 
 namespace vellum {
 
@@ -12,14 +13,6 @@ namespace {
 
 constexpr double kHalfStepBelow = 0.499999;
 constexpr double kMsPerMinute = 60000.0;
-
-int ClampToInt(double v) {
-    if (v >= static_cast<double>(std::numeric_limits<int>::max()))
-        return std::numeric_limits<int>::max();
-    if (v <= static_cast<double>(std::numeric_limits<int>::min()))
-        return std::numeric_limits<int>::min();
-    return static_cast<int>(v);
-}
 
 bool IsUnitSize(int n) {
     return std::find(std::begin(kUnitSizes), std::end(kUnitSizes), n) != std::end(kUnitSizes);

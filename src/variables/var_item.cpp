@@ -20,6 +20,7 @@ std::string FormatSeconds(std::int64_t ms) {
     return buffer;
 }
 
+} // namespace
 
 int ClampToInt(double v) {
     if (v >= static_cast<double>(std::numeric_limits<int>::max()))
@@ -28,8 +29,6 @@ int ClampToInt(double v) {
         return std::numeric_limits<int>::min();
     return static_cast<int>(v);
 }
-
-} // namespace
 
 std::optional<int> ParseNameId(std::string_view name) {
     if (!name.empty() && name.front() == '#')

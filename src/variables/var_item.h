@@ -47,6 +47,9 @@ struct PanelState {
 // none for anything else or more than nine digits.
 std::optional<int> ParseNameId(std::string_view name);
 
+// A value saturated into the range of int (fractions truncated).
+int ClampToInt(double v);
+
 class VarItem : public UIControl {
 public:
     static constexpr int kMaxChildren = 256;
