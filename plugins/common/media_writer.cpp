@@ -1,5 +1,7 @@
 #include "media_writer.h"
 
+#include "rgb_to_yuv.h"
+
 #include <dirent.h>
 #include <fcntl.h>
 #include <sys/file.h>
@@ -290,6 +292,12 @@ bool OpenVideo(MediaWriter::State& s, const VideoSettings& v, std::string* error
     c.pix_fmt = v.pixel_format.empty() ? AV_PIX_FMT_NONE : av_get_pix_fmt(v.pixel_format.c_str());
     if (c.pix_fmt == AV_PIX_FMT_NONE)
         c.pix_fmt = codec->pix_fmts ? codec->pix_fmts[0] : AV_PIX_FMT_YUV420P;
+    // Our converter codes the standard-definition matrix; saying so keeps
+    // players from guessing the high-definition one for large pictures.
+    if (c.pix_fmt == AV_PIX_FMT_YUV420P || c.pix_fmt == AV_PIX_FMT_YUVJ420P) {
+        c.colorspace = AVCOL_SPC_SMPTE170M;
+        c.color_range = c.pix_fmt == AV_PIX_FMT_YUVJ420P ? AVCOL_RANGE_JPEG : AVCOL_RANGE_MPEG;
+    }
     if (v.bit_rate > 0)
         c.bit_rate = v.bit_rate;
     if (v.gop > 0)
@@ -498,34 +506,37 @@ SwsContext* NewScaler(int in_width, int in_height, AVPixelFormat in_format, int 
     return scaler;
 }
 
-} // namespace
-
-bool MediaWriter::WriteVideo(const std::uint8_t* first_row, std::ptrdiff_t row_step,
-                             PixelLayout layout, std::int64_t time_ms) {
-    if (!is_open() || !state_->video)
-        return false;
-    if (!first_row)
-        return false;
-    State& s = *state_;
-    if (s.origin_ms < 0)
-        s.origin_ms = time_ms;
+// The caller's rows into the encoder's picture. The usual case, 4:2:0 at the
+// picture's own size, takes our own converter, several times faster than a
+// general scaler; a size rounded up for the codec or another pixel format
+// goes through libswscale.
+bool ConvertPicture(MediaWriter::State& s, const std::uint8_t* first_row, std::ptrdiff_t row_step,
+                    PixelLayout layout) {
+    AVFrame& picture = *s.picture;
+    const AVPixelFormat output = static_cast<AVPixelFormat>(picture.format);
+    const bool same_size = s.input_width == picture.width && s.input_height == picture.height;
+    if (same_size && (output == AV_PIX_FMT_YUV420P || output == AV_PIX_FMT_YUVJ420P)) {
+        BgrToYuv420(first_row, row_step, layout == PixelLayout::kBgra ? 4 : 3, s.input_width,
+                    s.input_height,
+                    output == AV_PIX_FMT_YUVJ420P ? YuvRange::kFull : YuvRange::kStudio,
+                    YuvPlanes{picture.data[0], picture.data[1], picture.data[2],
+                              picture.linesize[0], picture.linesize[1], picture.linesize[2]});
+        return true;
+    }
     const AVPixelFormat input = layout == PixelLayout::kBgra ? AV_PIX_FMT_BGRA : AV_PIX_FMT_BGR24;
-    AVCodecContext& c = *s.video;
     if (!s.scaler || s.scaler_input != input) {
         // At the same size only the colour planes are halved, which a
         // bilinear filter does as well as a bicubic one at less than half the
-        // time (the conversion is a fair share of encoding a frame).
-        const bool same_size = s.input_width == c.width && s.input_height == c.height;
-        s.scaler.reset(NewScaler(s.input_width, s.input_height, input, c.width, c.height,
-                                 c.pix_fmt, same_size ? SWS_BILINEAR : SWS_BICUBIC));
+        // time.
+        s.scaler.reset(NewScaler(s.input_width, s.input_height, input, picture.width,
+                                 picture.height, output,
+                                 same_size ? SWS_BILINEAR : SWS_BICUBIC));
         s.scaler_input = input;
         if (!s.scaler)
-            return Fail("cannot convert the pictures");
+            return false;
     }
-    if (av_frame_make_writable(s.picture.get()) < 0)
-        return Fail("out of memory");
     if (!s.input && !(s.input = FramePtr(av_frame_alloc())))
-        return Fail("out of memory");
+        return false;
     // The slice threads run only from a frame; it borrows the caller's rows
     // through a buffer that frees nothing.
     AVFrame& in = *s.input;
@@ -540,10 +551,27 @@ bool MediaWriter::WriteVideo(const std::uint8_t* first_row, std::ptrdiff_t row_s
     in.buf[0] = av_buffer_create(const_cast<std::uint8_t*>(lowest), static_cast<size_t>(rows_bytes),
                                  [](void*, std::uint8_t*) {}, nullptr, AV_BUFFER_FLAG_READONLY);
     if (!in.buf[0])
-        return Fail("out of memory");
-    const int converted = sws_scale_frame(s.scaler.get(), s.picture.get(), &in);
+        return false;
+    const int converted = sws_scale_frame(s.scaler.get(), &picture, &in);
     av_buffer_unref(&in.buf[0]);
-    if (converted < 0)
+    return converted >= 0;
+}
+
+} // namespace
+
+bool MediaWriter::WriteVideo(const std::uint8_t* first_row, std::ptrdiff_t row_step,
+                             PixelLayout layout, std::int64_t time_ms) {
+    if (!is_open() || !state_->video)
+        return false;
+    if (!first_row)
+        return false;
+    State& s = *state_;
+    if (s.origin_ms < 0)
+        s.origin_ms = time_ms;
+    AVCodecContext& c = *s.video;
+    if (av_frame_make_writable(s.picture.get()) < 0)
+        return Fail("out of memory");
+    if (!ConvertPicture(s, first_row, row_step, layout))
         return Fail("cannot convert the pictures");
 
     // Frame numbers from the make time; a time that does not advance still
