@@ -19,6 +19,7 @@
 #include "project/project_file.h"
 #include "render/compose_ops.h"
 #include "render/effect_factory.h"
+#include "render/pixel_ops.h"
 #include "render/generators.h"
 #include "render/pixel_ops.h"
 #include "project/generator_item.h"
@@ -450,9 +451,20 @@ bool CompositeArrangementAt(const Clip& arrangement, int t, CompositeCache& cach
         return CopyRegion(*pass.composition, *pass.output, pass.output_rect);
     Surface* current = pass.composition;
     ApplyMasterEffects(arrangement, t, pass, options, current);
-    if (current == pass.composition)
-        return CopyOpaque(*current, *pass.output, pass.output_rect);
-    return CopyRegion(*current, *pass.output, pass.output_rect);
+    // A given target of another size, or a root drawn into part of its
+    // output, gets the output picture whole, as a copy of it would.
+    Surface* given = options.root_target;
+    const Surface& out = *pass.output;
+    const bool direct = given && given != current && given->width() == out.width() &&
+                        given->height() == out.height() &&
+                        pass.output_rect == Rect{0, 0, out.width(), out.height()};
+    Surface& target = direct ? *given : *pass.output;
+    const bool done = current == pass.composition
+                          ? CopyOpaque(*current, target, pass.output_rect)
+                          : CopyRegion(*current, target, pass.output_rect);
+    if (given && !direct)
+        return done && CopySurface(*pass.output, *given);
+    return done;
 }
 
 } // namespace

@@ -47,6 +47,11 @@ struct CompositeOptions {
     int flags = 0;
     CompositeStatusSink status = nullptr;
     void* status_context = nullptr;
+    // Where the root's finished picture goes instead of its output picture
+    // (which then keeps the frame before): a surface none of the cache's
+    // pictures. A make hands each frame on in a surface of its own, and
+    // writing the picture there saves copying it once more.
+    Surface* root_target = nullptr;
 };
 
 // Draws the arrangement at its own time `time` onto its output picture in

@@ -216,13 +216,20 @@ MakeResult RunMake(const Clip& root, const MakeSettings& settings, StopToken& st
             MakeFrame frame;
             frame.t0 = t0;
             if (video) {
-                CompositeRoot(root, t0, cache);
+                frame.picture = buffers.pictures[slot];
+                // A slot's own picture takes the frame straight from the
+                // compositor; the cache's make picture is one of its scratch
+                // pictures and gets a copy.
+                const bool own = buffers.own_pictures[slot].get() == frame.picture;
+                CompositeOptions options;
+                options.root_target = own ? frame.picture : nullptr;
+                CompositeRoot(root, t0, cache, options);
                 // The next frame's pictures decode while this one is
                 // finished and handed over.
                 if (settings.decode_ahead && i + 1 < frames)
                     DecodeAheadRoot(root, t1);
-                frame.picture = buffers.pictures[slot];
-                CopySurface(*output, *frame.picture);
+                if (!own)
+                    CopySurface(*output, *frame.picture);
             }
             if (std::int16_t* audio = buffers.audio_of(slot)) {
                 // Periods stay under two seconds at any rate of 1 fps or more;

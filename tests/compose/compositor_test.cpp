@@ -329,6 +329,65 @@ TEST_F(CompositorTest, MasterEffectsActOnTheWholeComposite) {
     EXPECT_EQ(out.at(150, 110), 0xFE010000u);
 }
 
+// A make takes each frame into a surface of its own: that surface must hold
+// exactly what the output picture would, through the plain opaque finish
+// and through Master effects, and a surface of another size gets what a copy
+// of the output picture would give it.
+TEST_F(CompositorTest, AGivenTargetTakesTheRootsPictureAsTheOutputWould) {
+    struct Case {
+        const char* name;
+        bool master_effect;
+        int target_width;
+        bool straight; // the frame goes to the target alone
+    };
+    const Case cases[] = {
+        {"opaque finish", false, kWidth, true},
+        {"after a Master effect", true, kWidth, true},
+        {"another size", false, kWidth / 2, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        Clip root{nullptr, nullptr, nullptr};
+        ASSERT_TRUE(SetVideoFormat(root, 80));
+        root.SetRange(0, 10000);
+        CompositeCache cache;
+        AddPicture(root, HalfRed);
+        AddPicture(root, Pattern, 1, 0, 10000, kWidth / 2, kHeight / 2);
+        if (c.master_effect) {
+            Effect* mapper = AddEffect(root, effect_type::kMapper);
+            Set(*mapper, 112, 1);
+            Set(*mapper, 113, 0);
+        }
+        ASSERT_TRUE(CompositeArrangement(root, 0, cache));
+        Surface& output = *cache.picture(root, kPictureOutput);
+        const Picture expected = Read(output);
+        // Marked, so that a write to the output picture shows.
+        {
+            SurfaceLock lock(output);
+            ASSERT_TRUE(lock);
+            for (int y = 0; y < output.height(); ++y)
+                for (int x = 0; x < output.width(); ++x)
+                    lock.row(y)[x] = 0xFF123456u;
+        }
+        const int target_height = c.target_width * kHeight / kWidth;
+        std::unique_ptr<Surface> target = Surface::Create(c.target_width, target_height);
+        ASSERT_TRUE(target);
+        CompositeOptions options;
+        options.root_target = target.get();
+        ASSERT_TRUE(CompositeArrangement(root, 0, cache, options));
+        const Picture got = Read(*target);
+        int wrong = 0;
+        for (int y = 0; y < target_height; ++y)
+            for (int x = 0; x < c.target_width; ++x)
+                wrong += got.at(x, y) != expected.at(x, y);
+        EXPECT_EQ(wrong, 0);
+        if (c.straight)
+            EXPECT_EQ(Read(output).at(7, 7), 0xFF123456u);
+        else
+            EXPECT_EQ(Read(output), expected);
+    }
+}
+
 TEST_F(CompositorTest, SubArrangementsAreCompositedAndPlacedLikeClips) {
     AddPicture(root_, BluePixel, 1);
     Clip* sub = root_.AppendClip(std::make_unique<Clip>(nullptr));
