@@ -1,5 +1,6 @@
 #include "media_writer.h"
 
+#include "platform/usable_cores.h"
 #include "rgb_to_yuv.h"
 
 #include <dirent.h>
@@ -15,7 +16,6 @@
 #include <cstring>
 #include <filesystem>
 #include <random>
-#include <thread>
 
 extern "C" {
 #include <libavcodec/avcodec.h>
@@ -489,8 +489,7 @@ SwsContext* NewScaler(int in_width, int in_height, AVPixelFormat in_format, int 
     SwsContext* scaler = sws_alloc_context();
     if (!scaler)
         return nullptr;
-    const int threads =
-        static_cast<int>(std::clamp(std::thread::hardware_concurrency(), 1u, 4u));
+    const int threads = UsableCoresUpTo(4);
     if (av_opt_set_int(scaler, "srcw", in_width, 0) < 0 ||
         av_opt_set_int(scaler, "srch", in_height, 0) < 0 ||
         av_opt_set_int(scaler, "src_format", in_format, 0) < 0 ||

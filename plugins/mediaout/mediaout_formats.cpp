@@ -1,6 +1,6 @@
 #include "mediaout_formats.h"
 
-#include <thread>
+#include "platform/usable_cores.h"
 
 namespace vellum::mediaout {
 
@@ -29,8 +29,8 @@ int Index(Quality quality) {
 // other cores. Slower settings, where encoding is the longer part, keep the
 // encoder's own choice of all of them.
 int FastEncoderThreads() {
-    const unsigned cores = std::thread::hardware_concurrency();
-    return cores > 2 ? static_cast<int>(cores) - 1 : 1;
+    const int cores = UsableCores();
+    return cores > 2 ? cores - 1 : 1;
 }
 
 } // namespace

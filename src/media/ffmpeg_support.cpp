@@ -6,7 +6,6 @@
 #include <limits>
 #include <mutex>
 #include <string_view>
-#include <thread>
 
 extern "C" {
 #include <libavutil/log.h>
@@ -14,6 +13,7 @@ extern "C" {
 
 #include "media/ffmpeg_messages.h"
 #include "platform/library_messages.h"
+#include "platform/usable_cores.h"
 
 #if defined(__SANITIZE_THREAD__)
 // FFmpeg is not built with the thread sanitizer: its frame and slice threads
@@ -49,8 +49,7 @@ void QuietLibrary() {
 }
 
 int VideoDecodeThreads() {
-    static const int threads =
-        static_cast<int>(std::clamp(std::thread::hardware_concurrency(), 1u, 4u));
+    static const int threads = UsableCoresUpTo(4);
     return threads;
 }
 

@@ -10,6 +10,8 @@
 #include <thread>
 #include <vector>
 
+#include "platform/usable_cores.h"
+
 namespace vellum {
 
 class SharedMediaFile {
@@ -324,7 +326,7 @@ void RunAheadJobs(Pool& pool) {
 void StartAheadThreads(Pool& pool) {
     if (!pool.ahead_threads.empty())
         return;
-    const int count = static_cast<int>(std::clamp(std::thread::hardware_concurrency(), 1u, 4u));
+    const int count = UsableCoresUpTo(4);
     for (int i = 0; i < count; ++i)
         pool.ahead_threads.emplace_back([&pool] { RunAheadJobs(pool); });
 }
