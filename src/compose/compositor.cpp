@@ -330,6 +330,10 @@ bool DrawWithEffects(const Clip& clip, int t, ArrangementPass& pass,
                 PlaceInto(pass, effect->effect_rect(t), ReadRect(*effect, kDestinationLeft.id, t),
                           *p, clip_rect, true, 0);
                 placed = true;
+            } else if (effect->works_in_place()) {
+                // Q is changed where it is; P, which the effect does not
+                // read, only stands in as its source.
+                effect->apply(*p, *q, rect.left, rect.top, rect.right, rect.bottom, t);
             } else {
                 std::swap(p, q);
                 CopyRegion(*p, *q, clip_rect);
@@ -412,8 +416,10 @@ void ApplyMasterEffects(const Clip& root, int t, ArrangementPass& pass,
         }
         ShowStatus(options, "%s: -> Master -> %s", kProcessing,
                    StringById(effect->GetID()).c_str());
-        std::swap(current, other);
-        CopyRegion(*other, *current, out);
+        if (!effect->works_in_place()) {
+            std::swap(current, other);
+            CopyRegion(*other, *current, out);
+        }
         effect->apply(*other, *current, rect.left, rect.top, rect.right, rect.bottom, t);
     }
 }

@@ -78,6 +78,10 @@ public:
     // destination holds the result.
     virtual bool apply(Surface& source, Surface& destination, int left, int top, int right,
                        int bottom, int time);
+    // Whether the video apply reads nothing of the source, changing the
+    // destination's own pixels where they are: the compositor then hands it
+    // the clip's picture as the destination without copying it first.
+    virtual bool works_in_place() const { return false; }
     // Audio: byte_count / 4 interleaved 16-bit stereo frames from source to
     // destination, the first of them at the owner's local time `time` (ms).
     // True when the destination holds the result; false leaves the caller's

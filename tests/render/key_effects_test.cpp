@@ -40,6 +40,35 @@ int AlphaAfter(EffectRun& run, uint32_t pixel) {
     return AlphaOf(first);
 }
 
+// The compositor skips copying the picture for effects that say they work
+// in place, so any effect that says so must give the same destination
+// whatever the source holds.
+TEST(WorksInPlace, EffectsThatSaySoNeverReadTheSource) {
+    Picture picture = MakePicture(9, 5, [](int x, int y) {
+        return Argb(255, (x * 37) & 255, (y * 71 + x) & 255, (x * y * 13) & 255);
+    });
+    picture.at(2, 1) = Argb(255, 0, 255, 0);
+    picture.at(4, 3) = Argb(128, 250, 10, 10);
+    const Picture garbage = Uniform(9, 5, Argb(255, 0, 255, 0));
+    int claimed = 0;
+    for (int type = 0; type < 1024; ++type) {
+        EffectRun run(type);
+        if (!run.made() || !run.effect().is_video() || !run.effect().works_in_place())
+            continue;
+        ++claimed;
+        SCOPED_TRACE(testing::Message() << "effect type " << type);
+        const test::EffectResult honest = run.Apply(picture, Rect{1, 1, 8, 4});
+        auto source = Surface::Create(9, 5);
+        auto destination = Surface::Create(9, 5);
+        test::Write(*source, garbage);
+        test::Write(*destination, picture);
+        ASSERT_TRUE(run.effect().apply(*source, *destination, 1, 1, 8, 4, 0));
+        EXPECT_EQ(test::Read(*destination), honest.destination);
+    }
+    // The keys say so; this fails if none did and the test tested nothing.
+    EXPECT_GT(claimed, 0);
+}
+
 TEST(RgbKeyTest, BoxOfKeyColourPlusMinusToleranceBytesInclusive) {
     struct Case {
         uint32_t pixel;

@@ -30,6 +30,7 @@ public:
             return Effect::pick(surface, x, y);
     }
     int pick_track() const override { return Selector::kPicks ? 1 : 0; }
+    bool works_in_place() const override { return true; }
 
 protected:
     bool Process(const EffectFrame& frame) override {
