@@ -431,6 +431,19 @@ bool CompositeArrangementAt(const Clip& arrangement, int t, CompositeCache& cach
     if (!Prepare(arrangement, cache, pass))
         return false;
     pass.depth = depth;
+    const bool root = arrangement.is_workspace() || arrangement.parent() == nullptr;
+    // A make's own picture for the frame is drawn on directly, standing in for
+    // the composition, when it has the size of the root's whole output.
+    Surface* given = root ? options.root_target : nullptr;
+    const Surface& out = *pass.output;
+    const bool direct = given && given != pass.output && given != pass.composition &&
+                        given != pass.scratch_a && given != pass.scratch_b &&
+                        given->width() == out.width() && given->height() == out.height() &&
+                        pass.composition->width() == out.width() &&
+                        pass.composition->height() == out.height() &&
+                        pass.output_rect == Rect{0, 0, out.width(), out.height()};
+    if (direct)
+        pass.composition = given;
 
     // Clips not drawn this frame show no selection handles.
     const int children = std::min(arrangement.clip_count(), kMaxChildClips);
@@ -452,23 +465,23 @@ bool CompositeArrangementAt(const Clip& arrangement, int t, CompositeCache& cach
     }
     EnsureCleared(pass);
 
-    const bool root = arrangement.is_workspace() || arrangement.parent() == nullptr;
     if (!root)
         return CopyRegion(*pass.composition, *pass.output, pass.output_rect);
     Surface* current = pass.composition;
     ApplyMasterEffects(arrangement, t, pass, options, current);
-    // A given target of another size, or a root drawn into part of its
-    // output, gets the output picture whole, as a copy of it would.
-    Surface* given = options.root_target;
-    const Surface& out = *pass.output;
-    const bool direct = given && given != current && given->width() == out.width() &&
-                        given->height() == out.height() &&
-                        pass.output_rect == Rect{0, 0, out.width(), out.height()};
-    Surface& target = direct ? *given : *pass.output;
+    if (direct) {
+        // The picture is where it belongs and only has to become opaque, as
+        // the copy into the output picture would have made it.
+        if (current == given)
+            return SetAlpha(*given, 255);
+        return CopyRegion(*current, *given, pass.output_rect);
+    }
     const bool done = current == pass.composition
-                          ? CopyOpaque(*current, target, pass.output_rect)
-                          : CopyRegion(*current, target, pass.output_rect);
-    if (given && !direct)
+                          ? CopyOpaque(*current, *pass.output, pass.output_rect)
+                          : CopyRegion(*current, *pass.output, pass.output_rect);
+    // A target of another size, or a root drawn into part of its output, gets
+    // the output picture whole, as a copy of it would.
+    if (given)
         return done && CopySurface(*pass.output, *given);
     return done;
 }

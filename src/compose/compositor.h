@@ -48,9 +48,9 @@ struct CompositeOptions {
     CompositeStatusSink status = nullptr;
     void* status_context = nullptr;
     // Where the root's finished picture goes instead of its output picture
-    // (which then keeps the frame before): a surface none of the cache's
-    // pictures. A make hands each frame on in a surface of its own, and
-    // writing the picture there saves copying it once more.
+    // (which then keeps the frame before, as may the composition): a surface
+    // none of the cache's pictures. A make hands each frame on in a surface
+    // of its own; composing straight onto it saves copying the picture.
     Surface* root_target = nullptr;
 };
 

@@ -336,14 +336,15 @@ TEST_F(CompositorTest, MasterEffectsActOnTheWholeComposite) {
 TEST_F(CompositorTest, AGivenTargetTakesTheRootsPictureAsTheOutputWould) {
     struct Case {
         const char* name;
-        bool master_effect;
+        int master_effect; // 0: none
         int target_width;
         bool straight; // the frame goes to the target alone
     };
     const Case cases[] = {
-        {"opaque finish", false, kWidth, true},
-        {"after a Master effect", true, kWidth, true},
-        {"another size", false, kWidth / 2, false},
+        {"opaque finish", 0, kWidth, true},
+        {"after a Master effect", effect_type::kMapper, kWidth, true},
+        {"after a Master key", effect_type::kRgbKey, kWidth, true},
+        {"another size", 0, kWidth / 2, false},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -352,11 +353,20 @@ TEST_F(CompositorTest, AGivenTargetTakesTheRootsPictureAsTheOutputWould) {
         root.SetRange(0, 10000);
         CompositeCache cache;
         AddPicture(root, HalfRed);
+        Set(*root.clip(0), kStartOpacity.id, 0); // half transparent as it is
         AddPicture(root, Pattern, 1, 0, 10000, kWidth / 2, kHeight / 2);
-        if (c.master_effect) {
+        if (c.master_effect == effect_type::kMapper) {
             Effect* mapper = AddEffect(root, effect_type::kMapper);
             Set(*mapper, 112, 1);
             Set(*mapper, 113, 0);
+        } else if (c.master_effect) {
+            // Keys the dark red the half-transparent clip leaves on black,
+            // so the finish has transparent pixels to make opaque.
+            Effect* key = AddEffect(root, c.master_effect);
+            Set(*key, 38, 0.5);
+            Set(*key, 42, 0.1);
+            Set(*key, 43, 0.1);
+            Set(*key, 44, 0.1);
         }
         ASSERT_TRUE(CompositeArrangement(root, 0, cache));
         Surface& output = *cache.picture(root, kPictureOutput);
@@ -372,6 +382,13 @@ TEST_F(CompositorTest, AGivenTargetTakesTheRootsPictureAsTheOutputWould) {
         const int target_height = c.target_width * kHeight / kWidth;
         std::unique_ptr<Surface> target = Surface::Create(c.target_width, target_height);
         ASSERT_TRUE(target);
+        // What an earlier frame left there must not show through.
+        {
+            SurfaceLock lock(*target);
+            for (int y = 0; y < target_height; ++y)
+                for (int x = 0; x < c.target_width; ++x)
+                    lock.row(y)[x] = 0xFFABCDEFu;
+        }
         CompositeOptions options;
         options.root_target = target.get();
         ASSERT_TRUE(CompositeArrangement(root, 0, cache, options));
