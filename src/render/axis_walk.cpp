@@ -62,8 +62,10 @@ ColumnReader::ColumnReader(AxisWalk columns)
         scratch.columns.resize(needed);
         scratch.row.resize(needed);
     }
-    for (int i = 0; i < width_; ++i, columns.advance())
-        scratch.columns[static_cast<std::size_t>(i)] = static_cast<int32_t>(columns.source);
+    halving_ = columns.whole == 2 && columns.part == 0;
+    if (!halving_)
+        for (int i = 0; i < width_; ++i, columns.advance())
+            scratch.columns[static_cast<std::size_t>(i)] = static_cast<int32_t>(columns.source);
     table_ = scratch.columns.data();
     gathered_ = scratch.row.data();
 }

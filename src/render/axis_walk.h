@@ -7,6 +7,10 @@
 #include <type_traits>
 #include <vector>
 
+#if defined(__SSE2__)
+#include <xmmintrin.h>
+#endif
+
 #include "platform/geometry.h"
 #include "platform/surface.h"
 
@@ -55,16 +59,37 @@ public:
     const uint32_t* Line(const uint32_t* source_row) const {
         if (!table_)
             return source_row + first_;
+        if (halving_)
+            return Halve(source_row + first_);
         for (int i = 0; i < width_; ++i)
             gathered_[i] = source_row[table_[i]];
         return gathered_;
     }
 
 private:
+    // Every other pixel, the common case of a picture shown at half its size:
+    // four at a time from eight read, as long as the eight end before the
+    // last pixel read.
+    const uint32_t* Halve(const uint32_t* s) const {
+        int i = 0;
+#if defined(__SSE2__)
+        for (; i + 4 < width_; i += 4) {
+            const __m128 a = _mm_loadu_ps(reinterpret_cast<const float*>(s + 2 * i));
+            const __m128 b = _mm_loadu_ps(reinterpret_cast<const float*>(s + 2 * i + 4));
+            _mm_storeu_ps(reinterpret_cast<float*>(gathered_ + i),
+                          _mm_shuffle_ps(a, b, _MM_SHUFFLE(2, 0, 2, 0)));
+        }
+#endif
+        for (; i < width_; ++i)
+            gathered_[i] = s[2 * i];
+        return gathered_;
+    }
+
     int width_;
     int64_t first_;
     const int32_t* table_ = nullptr;
     uint32_t* gathered_ = nullptr;
+    bool halving_ = false;
 };
 
 // Both axes of a scaling of the source rectangle onto the destination

@@ -76,6 +76,38 @@ TEST(PlacePixels, MatchesTheDirectRule) {
     }
 }
 
+// A picture shown at exactly half its width reads every other pixel through
+// a path of its own: every width of the result around its four-pixel steps,
+// rectangles ending on the source's last column and on its last row, and
+// rectangles that reach off either surface.
+TEST(PlacePixels, HalfWidthMatchesTheDirectRule) {
+    std::mt19937 random(5);
+    const auto pixel = [&](int, int) {
+        const uint32_t kind = random() % 3;
+        const uint32_t alpha = kind == 0 ? 0 : kind == 1 ? 255 : random() & 0xFF;
+        return (random() & 0x00FFFFFFu) | alpha << 24;
+    };
+    for (int half = 1; half <= 13; ++half) {
+        for (int offset : {-3, 0, 2}) {
+            for (bool blend : {false, true}) {
+                const int width = 2 * half + std::max(offset, 0);
+                auto source = MakeSurface(width, 3, pixel);
+                auto destination = MakeSurface(half + 4, 3, pixel);
+                // Ends on the source's last column; an offset below zero
+                // starts off the source.
+                const Rect sr{width - 2 * half + std::min(offset, 0), 0, width, 3};
+                const Rect dr{1, 0, 1 + (sr.right - sr.left) / 2, 3};
+                SCOPED_TRACE(testing::Message() << "half " << half << " offset " << offset
+                                                << " blend " << blend);
+                Picture expected = Read(*destination);
+                ReferencePlace(Read(*source), sr, expected, dr, blend, 0);
+                ASSERT_TRUE(PlacePixels(*source, sr, *destination, dr, blend, 0));
+                EXPECT_EQ(Read(*destination), expected);
+            }
+        }
+    }
+}
+
 TEST(PlacePixels, RefusesWhatItCannotDo) {
     auto a = MakeSurface(4, 4, [](int, int) { return 0xFF000000u; });
     auto b = MakeSurface(4, 4, [](int, int) { return 0u; });
