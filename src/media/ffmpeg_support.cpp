@@ -169,8 +169,7 @@ std::unique_ptr<VideoTrack> VideoTrack::Open(const std::string& path, bool avi_o
     return format ? Open(format, avi_only) : nullptr;
 }
 
-std::unique_ptr<VideoTrack> VideoTrack::Open(FormatPtr& format, bool avi_only,
-                                             bool one_thread) {
+std::unique_ptr<VideoTrack> VideoTrack::Open(FormatPtr& format, bool avi_only, bool one_thread) {
     if (avi_only ? std::strcmp(format->iformat->name, "avi") != 0 : IsPictureDemuxer(*format))
         return nullptr;
 
