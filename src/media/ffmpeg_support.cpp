@@ -110,7 +110,7 @@ bool IsPictureDemuxer(const AVFormatContext& format) {
     return std::find(std::begin(kStill), std::end(kStill), name) != std::end(kStill);
 }
 
-CodecPtr OpenDecoder(const AVStream& stream) {
+CodecPtr OpenDecoder(const AVStream& stream, bool one_thread) {
     const AVCodec* codec = avcodec_find_decoder(stream.codecpar->codec_id);
     if (!codec)
         return nullptr;
@@ -123,7 +123,7 @@ CodecPtr OpenDecoder(const AVStream& stream) {
         // Pictures decode on threads of their own, the next frames while the
         // compositor works on this one; frame and slice threads give the same
         // pictures as one thread, and a seek flushes their queue.
-        context->thread_count = VideoDecodeThreads();
+        context->thread_count = one_thread ? 1 : VideoDecodeThreads();
         context->thread_type = FF_THREAD_FRAME | FF_THREAD_SLICE;
         // A damaged stream that switches to an absurd size mid-way is refused
         // by the decoder instead of allocating for it.
@@ -168,7 +168,7 @@ std::unique_ptr<VideoTrack> VideoTrack::Open(const std::string& path, bool avi_o
     return format ? Open(format, avi_only) : nullptr;
 }
 
-std::unique_ptr<VideoTrack> VideoTrack::Open(FormatPtr& format, bool avi_only) {
+std::unique_ptr<VideoTrack> VideoTrack::Open(FormatPtr& format, bool avi_only, bool one_thread) {
     if (avi_only ? std::strcmp(format->iformat->name, "avi") != 0 : IsPictureDemuxer(*format))
         return nullptr;
 
@@ -193,7 +193,8 @@ std::unique_ptr<VideoTrack> VideoTrack::Open(FormatPtr& format, bool avi_only) {
         return nullptr;
 
     std::unique_ptr<VideoTrack> track(new VideoTrack);
-    track->codec_ = OpenDecoder(*stream);
+    track->codec_ = OpenDecoder(*stream, one_thread);
+    track->one_thread_ = one_thread;
     track->packet_.reset(av_packet_alloc());
     track->current_.reset(av_frame_alloc());
     track->next_.reset(av_frame_alloc());
@@ -209,6 +210,32 @@ std::unique_ptr<VideoTrack> VideoTrack::Open(FormatPtr& format, bool avi_only) {
     track->stream_ = stream;
     track->format_ = std::move(format);
     return track;
+}
+
+const AVFrame* VideoTrack::FirstFrameFrom(int64_t pts) {
+    if (!Seek(pts) || !DecodeNext())
+        return nullptr;
+    std::swap(current_, next_);
+    current_pts_ = next_pts_;
+    has_current_ = true;
+    has_next_ = false;
+    return current_.get();
+}
+
+void VideoTrack::UseDecodeThreads() {
+    if (!one_thread_)
+        return;
+    one_thread_ = false;
+    // Should the decoder with threads not open, the one there is decodes the
+    // same pictures.
+    CodecPtr threaded = OpenDecoder(*stream_);
+    if (!threaded)
+        return;
+    codec_ = std::move(threaded);
+    // Nothing decoded so far counts: the next FrameAt seeks.
+    has_current_ = has_next_ = false;
+    av_frame_unref(current_.get());
+    av_frame_unref(next_.get());
 }
 
 int64_t VideoTrack::FrameTime(const AVFrame& frame) {
@@ -311,6 +338,11 @@ bool FrameConverter::Convert(const AVFrame& frame, Surface& target) {
     int strides[4] = {target.pitch() * 4, 0, 0, 0};
     return sws_scale(context, frame.data, frame.linesize, 0, frame.height, planes, strides) ==
            target.height();
+}
+
+bool FrameConverter::CanConvert(const AVFrame& frame, int width, int height) {
+    return frame.width > 0 && frame.height > 0 &&
+           Context(frame, width, height, AV_PIX_FMT_BGRA) != nullptr;
 }
 
 bool FrameConverter::ConvertToBgr24BottomUp(const AVFrame& frame, uint8_t* bits, int stride,

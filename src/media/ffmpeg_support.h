@@ -66,9 +66,11 @@ bool IsDemuxer(const AVFormatContext& format, const char* name);
 bool IsPictureDemuxer(const AVFormatContext& format);
 
 // A decoder for the stream: sound with one thread, pictures with as many
-// frame threads as the machine has cores (at most 4). Null when FFmpeg has no
-// decoder for it or it cannot be opened.
-CodecPtr OpenDecoder(const AVStream& stream);
+// frame threads as the machine has cores (at most 4), or with one thread when
+// `one_thread` (a probe that decodes a picture or two: threads cost more to
+// start than they save). Null when FFmpeg has no decoder for it or it cannot
+// be opened.
+CodecPtr OpenDecoder(const AVStream& stream, bool one_thread = false);
 
 // Where the media's time 0 lies in the stream's own time base: the file's
 // start time when it has one, so that every stream of a file keeps its place.
@@ -96,7 +98,10 @@ public:
     static std::unique_ptr<VideoTrack> Open(const std::string& path, bool avi_only);
     // The same on an input already opened and analysed: the track takes it
     // over when it opens, and leaves it to the caller when it does not.
-    static std::unique_ptr<VideoTrack> Open(FormatPtr& format, bool avi_only);
+    // With `one_thread`, the pictures decode on the caller's thread until
+    // UseDecodeThreads.
+    static std::unique_ptr<VideoTrack> Open(FormatPtr& format, bool avi_only,
+                                            bool one_thread = false);
 
     int width() const { return codec_->width; }
     int height() const { return codec_->height; }
@@ -108,6 +113,17 @@ public:
     // The frame shown at `pts` (stream time base), or null when there is none
     // (before the first frame, past the end, or the file is damaged there).
     const AVFrame* FrameAt(int64_t pts);
+
+    // On a track that has not decoded yet: the first frame decoded from the
+    // key frame before `pts`, or null exactly when FrameAt(pts) would find no
+    // frame. Cheaper than FrameAt, which decodes on to the frame after.
+    const AVFrame* FirstFrameFrom(int64_t pts);
+
+    // A track opened with one thread takes the decoder with threads from now
+    // on. The new decoder starts from the key frame before the next time
+    // asked, which gives the pictures the old one would have given.
+    void UseDecodeThreads();
+    bool one_thread() const { return one_thread_; }
 
     // Statistics for tests and benchmarks.
     int seek_count() const { return seeks_; }
@@ -136,6 +152,7 @@ private:
     bool at_end_ = false;
     int64_t forward_limit_ = 0; // how far ahead decoding forward still beats seeking
     int seeks_ = 0;
+    bool one_thread_ = false;
 };
 
 // Converts decoded pictures into a Surface: 32-bit blue, green, red, alpha
@@ -144,6 +161,9 @@ private:
 class FrameConverter {
 public:
     bool Convert(const AVFrame& frame, Surface& target);
+    // Whether Convert could take the frame into a surface of that size: the
+    // conversion is made ready, nothing is converted.
+    bool CanConvert(const AVFrame& frame, int width, int height);
     // Into packed 24-bit rows, bottom row first, `stride` bytes apart.
     bool ConvertToBgr24BottomUp(const AVFrame& frame, uint8_t* bits, int stride, int width,
                                 int height);

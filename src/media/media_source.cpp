@@ -20,7 +20,7 @@ std::unique_ptr<WaveReader> OpenMixableWave(const std::string& path) {
 
 } // namespace
 
-std::unique_ptr<MediaSource> OpenMediaFile(const std::string& path) {
+std::unique_ptr<MediaSource> OpenMediaFile(const std::string& path, bool to_probe) {
     auto source = std::make_unique<MediaSource>();
     // FFmpeg opens the file once: what container it takes the file for
     // tells whether the AVI reader can open it, and the stream reader goes
@@ -31,7 +31,7 @@ std::unique_ptr<MediaSource> OpenMediaFile(const std::string& path) {
         source->kind_ = MediaKind::Avi;
     } else if ((source->wave_ = OpenMixableWave(path))) {
         source->kind_ = MediaKind::Wave;
-    } else if (input.format && (source->stream_ = OpenStreamReader(path, &input))) {
+    } else if (input.format && (source->stream_ = OpenStreamReader(path, &input, to_probe))) {
         source->kind_ = MediaKind::Stream;
     } else if ((source->picture_ = LoadPictureFile(path))) {
         source->kind_ = MediaKind::Picture;
@@ -52,11 +52,15 @@ Surface* MediaSource::frame_surface() {
 }
 
 int MediaSource::width() const {
+    if (stream_)
+        return stream_->width();
     const Surface* s = const_cast<MediaSource*>(this)->frame_surface();
     return s ? s->width() : 0;
 }
 
 int MediaSource::height() const {
+    if (stream_)
+        return stream_->height();
     const Surface* s = const_cast<MediaSource*>(this)->frame_surface();
     return s ? s->height() : 0;
 }
@@ -101,6 +105,12 @@ bool MediaSource::FrameAt(int32_t ms) {
     if (stream_)
         return StreamFrameAt(*stream_, ms) != nullptr;
     return false;
+}
+
+bool MediaSource::FirstFrameReads() {
+    if (stream_ && !picture_ && !avi_)
+        return StreamFirstPictureReads(*stream_);
+    return FrameAt(0);
 }
 
 const AudioBuffer* MediaSource::AudioSecondAt(int32_t ms) {

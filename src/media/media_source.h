@@ -43,6 +43,9 @@ public:
     // Draws the frame of `ms` into the frame surface; true when it did (a
     // still picture always shows itself).
     bool FrameAt(int32_t ms);
+    // What FrameAt(0) answers. A source opened to probe may answer without
+    // drawing: its frame_surface() stays null until the first FrameAt.
+    bool FirstFrameReads();
     // The second of sound that starts at the whole second `ms` (the sound
     // cache only asks whole seconds); null without sound or when unreadable.
     const AudioBuffer* AudioSecondAt(int32_t ms);
@@ -57,7 +60,7 @@ public:
     Surface* picture() { return picture_.get(); }
 
 private:
-    friend std::unique_ptr<MediaSource> OpenMediaFile(const std::string& path);
+    friend std::unique_ptr<MediaSource> OpenMediaFile(const std::string& path, bool to_probe);
 
     MediaKind kind_ = MediaKind::Picture;
     std::unique_ptr<AviReader> avi_;
@@ -66,7 +69,10 @@ private:
     std::unique_ptr<Surface> picture_;
 };
 
-// Null when no reader opens the file and it is no still picture.
-std::unique_ptr<MediaSource> OpenMediaFile(const std::string& path);
+// Null when no reader opens the file and it is no still picture. With
+// `to_probe`, a file the stream reader opens costs only what telling its
+// facts needs (see OpenStreamReader): the same facts, and the same pictures
+// once it draws.
+std::unique_ptr<MediaSource> OpenMediaFile(const std::string& path, bool to_probe = false);
 
 } // namespace vellum

@@ -248,7 +248,7 @@ Reader* AudioReaderFor(Pool& pool, const SharedMediaFile& file, const MediaUser:
 MediaFacts Probe(MediaSource& source) {
     MediaFacts facts;
     facts.kind = source.kind();
-    facts.has_video = source.frame_surface() != nullptr;
+    facts.has_video = source.has_video();
     facts.width = source.width();
     facts.height = source.height();
     facts.duration_ms = source.duration_ms();
@@ -256,7 +256,7 @@ MediaFacts Probe(MediaSource& source) {
         facts.has_audio = true;
         facts.audio_format = *format;
     }
-    facts.first_frame_read = !facts.has_video || source.FrameAt(0);
+    facts.first_frame_read = !facts.has_video || source.FirstFrameReads();
     return facts;
 }
 
@@ -353,7 +353,7 @@ std::shared_ptr<SharedMediaFile> OpenSharedMediaFile(const std::string& path) {
             if (std::shared_ptr<SharedMediaFile> known = entry->second.lock())
                 return known;
     }
-    std::unique_ptr<MediaSource> source = OpenMediaFile(path);
+    std::unique_ptr<MediaSource> source = OpenMediaFile(path, /*to_probe=*/true);
     if (!source)
         return nullptr;
     auto file = std::make_shared<SharedMediaFile>(path, key);
@@ -370,9 +370,11 @@ std::shared_ptr<SharedMediaFile> OpenSharedMediaFile(const std::string& path) {
     if (file->facts.kind == MediaKind::Picture) {
         file->still = std::move(source);
     } else if (file->facts.has_video) {
-        // The probe's reader has drawn time 0 and passes to the first clip.
+        // The probe's reader passes to the first clip, showing time 0 when
+        // the probe drew it (a probing stream reader only decoded it).
+        const bool drawn = source->frame_surface() != nullptr;
         Reader* reader = Adopt(pool, *file, std::move(source), false);
-        reader->shows = file->facts.first_frame_read;
+        reader->shows = file->facts.first_frame_read && drawn;
         reader->shown_ms = 0;
         reader->stamp = 1;
     } else {

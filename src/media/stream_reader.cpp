@@ -281,7 +281,8 @@ std::unique_ptr<StreamReader> OpenStreamReader(const std::string& path) {
     return OpenStreamReader(path, &input);
 }
 
-std::unique_ptr<StreamReader> OpenStreamReader(const std::string& path, OpenedInput* input) {
+std::unique_ptr<StreamReader> OpenStreamReader(const std::string& path, OpenedInput* input,
+                                               bool to_probe) {
     // Pictures and sound each read with a demuxer of their own; the file's
     // streams are analysed once, by the first, and the sound opens a second
     // only when the pictures took the first and there is sound to read. A
@@ -295,11 +296,25 @@ std::unique_ptr<StreamReader> OpenStreamReader(const std::string& path, OpenedIn
     std::unique_ptr<StreamReader> reader(new StreamReader);
     StreamReader::Impl& impl = *reader->impl_;
 
-    impl.video = VideoTrack::Open(format, /*avi_only=*/false);
+    impl.video = VideoTrack::Open(format, /*avi_only=*/false, /*one_thread=*/to_probe);
     if (impl.video) {
-        reader->picture_ = Surface::Create(impl.video->width(), impl.video->height());
-        if (!reader->picture_)
-            impl.video.reset();
+        const int width = impl.video->width();
+        const int height = impl.video->height();
+        if (to_probe) {
+            // What Surface::Create will take when the reader first draws.
+            if (width <= 0 || height <= 0 || width > Surface::kMaxSide ||
+                height > Surface::kMaxSide)
+                impl.video.reset();
+        } else {
+            reader->picture_ = Surface::Create(width, height);
+            if (!reader->picture_)
+                impl.video.reset();
+        }
+    }
+    if (impl.video) {
+        reader->video_ready_ = true;
+        reader->width_ = impl.video->width();
+        reader->height_ = impl.video->height();
     }
     if (has_sound)
         impl.audio = format ? DecodedAudio::Open(format, reader->audio_format_)
@@ -320,7 +335,17 @@ std::unique_ptr<StreamReader> OpenStreamReader(const std::string& path, OpenedIn
 
 Surface* StreamFrameAt(StreamReader& reader, int32_t ms) {
     StreamReader::Impl& impl = *reader.impl_;
-    if (!impl.video || ms < 0)
+    if (!impl.video)
+        return nullptr;
+    if (!reader.picture_) {
+        // A probing reader drawing its first picture: from now on it reads
+        // as any other.
+        impl.video->UseDecodeThreads();
+        reader.picture_ = Surface::Create(reader.width_, reader.height_);
+        if (!reader.picture_)
+            return nullptr;
+    }
+    if (ms < 0)
         return nullptr;
     const int64_t units = int64_t{ms} * kUnitsPerMs;
     // Compared as reals: a damaged header's duration may not fit 64 bits.
@@ -332,6 +357,20 @@ Surface* StreamFrameAt(StreamReader& reader, int32_t ms) {
     if (!frame || !impl.converter.Convert(*frame, *reader.picture_))
         return nullptr;
     return reader.picture_.get();
+}
+
+bool StreamFirstPictureReads(StreamReader& reader) {
+    StreamReader::Impl& impl = *reader.impl_;
+    if (!impl.video)
+        return false;
+    if (!impl.video->one_thread())
+        return StreamFrameAt(reader, 0) != nullptr;
+    // Time 0 is inside the media, whose duration is above 0. The first frame
+    // decoded tells whether FrameAt finds one; the frame it shows is that one
+    // or one after it of the same stream, converted alike.
+    VideoTrack& video = *impl.video;
+    const AVFrame* frame = video.FirstFrameFrom(video.origin());
+    return frame && impl.converter.CanConvert(*frame, reader.width_, reader.height_);
 }
 
 const AudioBuffer* StreamAudioAt(StreamReader& reader, int32_t ms) {

@@ -28,12 +28,13 @@ public:
     StreamReader(const StreamReader&) = delete;
     StreamReader& operator=(const StreamReader&) = delete;
 
-    bool video_ready() const { return picture_ != nullptr; }
+    bool video_ready() const { return video_ready_; }
     bool audio_ready() const { return audio_ready_; }
-    // Null for a file with sound only.
+    // Null for a file with sound only, and for a reader opened to probe until
+    // it draws its first picture.
     Surface* picture() { return picture_.get(); }
-    int width() const { return picture_ ? picture_->width() : 0; }
-    int height() const { return picture_ ? picture_->height() : 0; }
+    int width() const { return width_; }
+    int height() const { return height_; }
     double duration_seconds() const { return duration_seconds_; }
     // The duration in whole milliseconds, truncated.
     int32_t duration_ms() const;
@@ -50,12 +51,16 @@ public:
 private:
     StreamReader();
     friend std::unique_ptr<StreamReader> OpenStreamReader(const std::string& path,
-                                                          OpenedInput* input);
+                                                          OpenedInput* input, bool to_probe);
     friend Surface* StreamFrameAt(StreamReader& reader, int32_t ms);
+    friend bool StreamFirstPictureReads(StreamReader& reader);
     friend const AudioBuffer* StreamAudioAt(StreamReader& reader, int32_t ms);
 
     std::unique_ptr<Impl> impl_;
     std::unique_ptr<Surface> picture_;
+    bool video_ready_ = false;
+    int width_ = 0;
+    int height_ = 0;
     WaveFormat audio_format_;
     AudioBuffer audio_buffer_;
     bool audio_ready_ = false;
@@ -67,12 +72,21 @@ private:
 // duration cannot be told.
 std::unique_ptr<StreamReader> OpenStreamReader(const std::string& path);
 // The same with the file already opened once (media readers only): its
-// streams are analysed once for both pictures and sound.
-std::unique_ptr<StreamReader> OpenStreamReader(const std::string& path, OpenedInput* input);
+// streams are analysed once for both pictures and sound. With `to_probe`, the
+// reader costs what telling the file's facts needs: its pictures decode on
+// one thread and it has no picture surface until it first draws, when it
+// takes both (StreamFirstPictureReads answers for time 0 meanwhile).
+std::unique_ptr<StreamReader> OpenStreamReader(const std::string& path, OpenedInput* input,
+                                               bool to_probe = false);
 
 // The picture showing the frame of time `ms`, or null (no video, a time
 // outside the media, or a frame that cannot be decoded).
 Surface* StreamFrameAt(StreamReader& reader, int32_t ms);
+
+// Whether the picture of time 0 reads, as StreamFrameAt(reader, 0) would
+// answer, without drawing it: a probing reader decodes it on its one thread
+// and makes its conversion ready.
+bool StreamFirstPictureReads(StreamReader& reader);
 
 // One second of sound from `ms` on, silence where the media has none; null
 // without sound or when nothing from that time on can be read.

@@ -107,6 +107,19 @@ public:
         set_offset_field(offset);
         SetOffset(offset);
     }
+    // The same without re-timing the tree, for a reader that puts back the
+    // offsets of many clips and re-times the tree once when they are all in
+    // (RetimeTree). Start and length are where SetOffset would keep them.
+    void RestoreOffsetUntimed(int offset) {
+        set_offset_field(offset);
+        SetStart(GetStart());
+        SetLength(GetLength());
+        header_.offset = offset;
+    }
+    // On a root: re-times the whole tree as `count` re-timings one after the
+    // other would leave it. Each moves the root's own time by the difference
+    // of its offset and start, so only the last needs to reach the children.
+    void RetimeTree(int count);
     // The holder of the root: set on the root by the workspace; none for a
     // tree of its own. Children answer their root's.
     ClipHost* host() { return RootClip()->host_; }

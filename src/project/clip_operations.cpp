@@ -70,6 +70,16 @@ ResultFlags Clip::SetTime(int t) {
     return flags;
 }
 
+void Clip::RetimeTree(int count) {
+    if (count <= 0)
+        return;
+    int t = time();
+    for (int i = 1; i < count; ++i)
+        t = LocalTimeAt(t);
+    set_current_time(t);
+    SetTime(t);
+}
+
 ResultFlags Clip::SetRange(int start, int length) {
     SetStart(start);
     SetLength(length);

@@ -49,6 +49,11 @@ struct ReadState {
     std::FILE* stream;
     ProjectReadReport* report;
     int records = 0;
+    // Reading into the root of a tree: the records below it put their
+    // offsets back without re-timing the tree, which re-timed all of it once
+    // per record; the root re-times it once when its children are in.
+    bool into_root = false;
+    int untimed_offsets = 0;
 
     void Note(int record, const Clip& clip, const std::string& why) {
         if (!report || !report->problem.empty())
@@ -229,7 +234,12 @@ Outcome ReadBody(ReadState& in, int record, Clip& clip, const ClipHeader& work, 
 
     clip.SetLength(work.length);
     clip.SetStart(work.start);
-    clip.RestoreOffset(work.offset);
+    if (in.into_root && depth > 0) {
+        clip.RestoreOffsetUntimed(work.offset);
+        ++in.untimed_offsets;
+    } else {
+        clip.RestoreOffset(work.offset);
+    }
 
     outcome =
         Worse(outcome, ReadEffectRecords(in, record, clip, work.video_effect_count,
@@ -243,7 +253,12 @@ Outcome ReadBody(ReadState& in, int record, Clip& clip, const ClipHeader& work, 
                                    &Clip::AppendAudioEffect));
     if (outcome == Outcome::kBroken || !clip.is_arrangement())
         return outcome;
-    return Worse(outcome, ReadChildRecords(in, record, clip, work, depth));
+    outcome = Worse(outcome, ReadChildRecords(in, record, clip, work, depth));
+    if (in.into_root && depth == 0) {
+        clip.RetimeTree(in.untimed_offsets);
+        in.untimed_offsets = 0;
+    }
+    return outcome;
 }
 
 // Whatever was read is made whole: an arrangement's music time, format and
@@ -304,6 +319,7 @@ bool ReadClipRecord(std::FILE* stream, Clip& clip, ProjectReadReport* report) {
     if (!stream)
         return false;
     ReadState in{stream, report};
+    in.into_root = clip.parent() == nullptr;
     const Outcome outcome = ReadClip(in, clip, 0);
     if ((outcome == Outcome::kBroken || outcome == Outcome::kDropped) && clip.is_workspace()) {
         // Only part of the file is shown. Saving that under the file's own

@@ -76,8 +76,9 @@ bool ReadVariable(std::FILE* stream, std::string& name, std::vector<StoredKey>& 
     if (count < 0)
         return false;
     // Refuse a count the stream cannot hold; otherwise the space reserved is
-    // no more than the bytes that are really there.
-    const long long left = BytesLeft(stream);
+    // no more than the bytes that are really there. No keys fit any stream
+    // (most variables of a clip have none; asking costs a system call).
+    const long long left = count > 0 ? BytesLeft(stream) : -1;
     if (left >= 0) {
         if (count > left / static_cast<long long>(kKeyFrameRecordBytes))
             return false;
@@ -105,7 +106,10 @@ void TakeKeyFrames(std::vector<StoredKey>& keys, Variable& into) {
     std::stable_sort(keys.begin(), keys.end(),
                      [](const StoredKey& a, const StoredKey& b) { return a.time < b.time; });
     into.clear_keys();
-    into.reserve_keys(static_cast<int>(keys.size()));
+    // A variable without keys keeps no room for them: most of a clip's
+    // variables have none, and a project holds hundreds of clips.
+    if (!keys.empty())
+        into.reserve_keys(static_cast<int>(keys.size()));
     for (std::size_t i = 0; i < keys.size(); ++i) {
         if (i + 1 < keys.size() && keys[i + 1].time == keys[i].time)
             continue;

@@ -123,6 +123,39 @@ TEST(VariableStore, WriteThenReadKeepsEveryKeyFrame) {
     EXPECT_DOUBLE_EQ(loaded.value(49, 0), 20.0);
 }
 
+// A project of hundreds of clips holds thousands of variables, most without
+// key frames: those take no room for key frames when read, whatever they held
+// before; the others have room for what they read.
+TEST(VariableStore, VariablesReadWithoutKeyFramesKeepNoRoomForThem) {
+    VariableTable saved;
+    RegisterClip(saved);
+    saved.set_value(45, 100, 0.25);
+    saved.set_value(45, 900, 0.75);
+    saved.commit_all();
+    WriteStream out;
+    ASSERT_EQ(saved.Save(out.get()), 1);
+
+    VariableTable loaded;
+    RegisterClip(loaded);
+    loaded.set_value(46, 10, 0.7); // has room already, and keeps it
+    const int kept = loaded.find_by_id(46)->capacity();
+    ASSERT_TRUE(Load(loaded, out.bytes()));
+    for (int i = 0; i < loaded.count(); ++i) {
+        const Variable& v = *loaded.at(i);
+        SCOPED_TRACE(v.name());
+        if (v.id() == 45) {
+            EXPECT_EQ(v.key_count(), 2);
+            EXPECT_GE(v.capacity(), 2);
+        } else if (v.id() == 46) {
+            EXPECT_EQ(v.key_count(), 0);
+            EXPECT_EQ(v.capacity(), kept);
+        } else {
+            EXPECT_EQ(v.key_count(), 0);
+            EXPECT_EQ(v.capacity(), 0);
+        }
+    }
+}
+
 TEST(VariableStore, WritesTheDocumentedLayout) {
     VariableTable table;
     table.register_variable("IDS_DST_L", 49, -20, 20, 0.25, kCurveRed, kNoColor, kVarHold);
