@@ -7,7 +7,9 @@
 // encoding overlapped with compositing the next frame.
 //
 // The clips come from $VELLUM_LAYER_CLIPS (l0.mp4 .. l15.mp4, at least 10 s);
-// $VELLUM_DECODE_AHEAD=1 decodes the next frame's pictures ahead.
+// $VELLUM_DECODE_AHEAD=1 decodes the next frame's pictures ahead with the decoders'
+// own threads, =0 never; unset, the make chooses (ahead, on one thread each,
+// for more layers than cores).
 // $VELLUM_LAYER_OUT keeps the file made (many_layers.avi) for a byte
 // comparison, and $VELLUM_LAYER_PROJECT names a project file the arrangement
 // is saved to (for `vellum --frame` and `--make`). bench/many_layers_make.sh prepares the clips and measures the
@@ -114,7 +116,11 @@ void BM_ManyLayersMake(benchmark::State& state) {
     settings.start_ms = 0;
     settings.end_ms = bench::kW1LengthMs;
     settings.frames_per_second = bench::kW1Fps;
-    settings.decode_ahead = Env("VELLUM_DECODE_AHEAD") == "1";
+    const std::string ahead = Env("VELLUM_DECODE_AHEAD");
+    if (ahead == "1")
+        settings.decode_ahead = MakeSettings::DecodeAhead::kOn;
+    else if (ahead == "0")
+        settings.decode_ahead = MakeSettings::DecodeAhead::kOff;
 
     bench::TimeMakes(state, root, settings);
     std::error_code ec;

@@ -72,6 +72,9 @@ bool CompositeRoot(const Clip& root, int time, CompositeCache& cache,
 // drawn over from now on. Nothing is drawn here and no frame choice changes.
 void DecodeAheadRoot(const Clip& root, int time);
 
+// How many media pictures compositing the root at `time` reads.
+int PictureLayersAt(const Clip& root, int time);
+
 // Places the `source` rectangle of a picture (in units of `source_clip_rect`
 // of the source surface) at the `destination` rectangle of the parent's
 // output (in units of the parent's output rectangle), nearest neighbour,

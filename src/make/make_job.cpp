@@ -14,7 +14,9 @@
 #include "make/export_job.h"
 #include "make/frame_output.h"
 #include "media/shared_media.h"
+#include "media/stream_reader.h"
 #include "platform/stop_token.h"
+#include "platform/usable_cores.h"
 #include "platform/surface.h"
 #include "project/clip.h"
 #include "project/clip_header.h"
@@ -175,6 +177,25 @@ MakeResult RunMake(const Clip& root, const MakeSettings& settings, StopToken& st
     const bool video = settings.video_present && output && cache.picture(root, kPictureMake);
     MakeBuffers buffers;
     AllocateBuffers(root, cache, settings, video, &buffers);
+    // More picture layers than cores: the layers decode side by side on the
+    // media pool, one thread each, which costs less than every decoder
+    // running frame threads of its own once the cores are taken anyway.
+    // Decoders opened before the make keep their threads.
+    using DecodeAhead = MakeSettings::DecodeAhead;
+    const bool many_layers = settings.decode_ahead == DecodeAhead::kAuto && video &&
+                             PictureLayersAt(root, start) > UsableCores();
+    const bool decode_ahead = settings.decode_ahead == DecodeAhead::kOn || many_layers;
+    struct DecoderThreads {
+        explicit DecoderThreads(bool one) : one_(one) {
+            if (one_)
+                LimitPictureDecoderThreads(1);
+        }
+        ~DecoderThreads() {
+            if (one_)
+                LimitPictureDecoderThreads(0);
+        }
+        bool one_;
+    } decoder_threads(many_layers);
     AudioMixer mixer;
     // Frame periods differ by at most a millisecond.
     if (buffers.audio && frames > 0)
@@ -226,7 +247,7 @@ MakeResult RunMake(const Clip& root, const MakeSettings& settings, StopToken& st
                 CompositeRoot(root, t0, cache, options);
                 // The next frame's pictures decode while this one is
                 // finished and handed over.
-                if (settings.decode_ahead && i + 1 < frames)
+                if (decode_ahead && i + 1 < frames)
                     DecodeAheadRoot(root, t1);
                 if (!own)
                     CopySurface(*output, *frame.picture);

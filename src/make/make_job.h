@@ -52,12 +52,13 @@ struct MakeSettings {
     // The plug-in encodes frame n on a thread of its own while frame n + 1
     // is composited; the file is the same as without.
     bool pipelined = true;
-    // The next frame's media pictures decode on the media's own threads
-    // while this frame is finished; every picture is the same as without.
-    // Off by default: on two cores the decoders' own frame threads already
-    // keep both busy, and the 16-layer make took 4.3 s with it against
-    // 3.95 s without (bench/many_layers_make.sh, VELLUM_DECODE_AHEAD=1).
-    bool decode_ahead = false;
+    // Whether the next frame's media pictures decode on the media's own
+    // threads while this frame is finished; every picture is the same either
+    // way. kAuto does it for more picture layers than cores, with decoders
+    // of one thread each (opened during the make); for fewer, the decoders'
+    // own frame threads keep the cores busier.
+    enum class DecodeAhead { kAuto, kOn, kOff };
+    DecodeAhead decode_ahead = DecodeAhead::kAuto;
     // A stopped make is abandoned rather than ended: End is not called, and
     // the plug-in's object, destroyed unended, leaves no file. For a command
     // line interrupted by its user, where a shorter file in place of the

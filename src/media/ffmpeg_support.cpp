@@ -1,6 +1,7 @@
 #include "media/ffmpeg_support.h"
 
 #include <algorithm>
+#include <atomic>
 #include <cstdarg>
 #include <cstring>
 #include <limits>
@@ -12,6 +13,7 @@ extern "C" {
 }
 
 #include "media/ffmpeg_messages.h"
+#include "media/stream_reader.h"
 #include "platform/library_messages.h"
 #include "platform/usable_cores.h"
 
@@ -48,9 +50,12 @@ void QuietLibrary() {
     RouteFfmpegMessages();
 }
 
+std::atomic<int> g_picture_thread_limit{0};
+
 int VideoDecodeThreads() {
     static const int threads = UsableCoresUpTo(4);
-    return threads;
+    const int limit = g_picture_thread_limit.load(std::memory_order_relaxed);
+    return limit > 0 ? std::min(limit, threads) : threads;
 }
 
 bool IsAttachedPicture(const AVStream& stream) {
@@ -363,6 +368,10 @@ bool FrameConverter::ConvertToBgr24BottomUp(const AVFrame& frame, uint8_t* bits,
 } // namespace vellum::media_detail
 
 namespace vellum {
+
+void LimitPictureDecoderThreads(int threads) {
+    media_detail::g_picture_thread_limit.store(std::max(threads, 0), std::memory_order_relaxed);
+}
 
 void RouteFfmpegMessages() {
     static std::once_flag once;

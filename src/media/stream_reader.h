@@ -70,6 +70,12 @@ private:
 // Null when neither a video nor an audio stream can be decoded, when the
 // file is a still picture (those belong to the picture loaders), or when its
 // duration cannot be told.
+// Picture decoders opened from now on take at most `threads` threads each
+// (0: as many as the cores the process may use, at most 4). Many layers
+// decoded side by side, one thread each, cost less than every decoder
+// running frame threads of its own.
+void LimitPictureDecoderThreads(int threads);
+
 std::unique_ptr<StreamReader> OpenStreamReader(const std::string& path);
 // The same with the file already opened once (media readers only): its
 // streams are analysed once for both pictures and sound. With `to_probe`, the

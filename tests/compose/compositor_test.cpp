@@ -405,6 +405,29 @@ TEST_F(CompositorTest, AGivenTargetTakesTheRootsPictureAsTheOutputWould) {
     }
 }
 
+// What a make counts to choose how to decode: the media pictures a frame
+// reads, inside sub arrangements too, not clips outside their time nor
+// generated pictures.
+TEST_F(CompositorTest, PictureLayersAreTheMediaPicturesAFrameReads) {
+    AddPicture(root_, Pattern);
+    AddPicture(root_, RedPixel, 1, 0, 500);
+    Clip* sub = root_.AppendClip(std::make_unique<Clip>(nullptr));
+    sub->SetID(kClipTypeSubArrangement);
+    RegisterArrangementVariables(*sub);
+    sub->set_arrangement(true);
+    ASSERT_TRUE(SetVideoFormat(*sub, 80));
+    sub->SetRange(0, 10000);
+    sub->header().track = 2;
+    AddPicture(*sub, BluePixel);
+    AddPicture(*sub, BluePixel, 1);
+    Clip* gradient = root_.AppendClip(std::make_unique<Clip>(nullptr));
+    ASSERT_TRUE(CreateGenerator(*gradient, kClipTypeGradient));
+    gradient->SetRange(0, 10000);
+    EXPECT_EQ(PictureLayersAt(root_, 0), 4);
+    EXPECT_EQ(PictureLayersAt(root_, 600), 3); // the short one is over
+    EXPECT_EQ(PictureLayersAt(root_, 20000), 0);
+}
+
 TEST_F(CompositorTest, SubArrangementsAreCompositedAndPlacedLikeClips) {
     AddPicture(root_, BluePixel, 1);
     Clip* sub = root_.AppendClip(std::make_unique<Clip>(nullptr));

@@ -12,10 +12,12 @@
 #include "../media/media_files.h"
 #include "../platform/scratch_folder.h"
 #include "compose/composite_cache.h"
+#include "compose/compositor.h"
 #include "make/export_job.h"
 #include "make/make_job.h"
 #include "media/shared_media.h"
 #include "platform/stop_token.h"
+#include "platform/usable_cores.h"
 #include "plugin/plugin_interface.h"
 #include "project/clip.h"
 #include "project/clip_header.h"
@@ -107,6 +109,11 @@ protected:
     }
 
     std::vector<uint64_t> Make(bool ahead, bool pipelined, int stop_after = 0) {
+        return Make(ahead ? MakeSettings::DecodeAhead::kOn : MakeSettings::DecodeAhead::kOff,
+                    pipelined, stop_after);
+    }
+    std::vector<uint64_t> Make(MakeSettings::DecodeAhead ahead, bool pipelined,
+                               int stop_after = 0) {
         PictureSums plugin;
         StopToken stop;
         plugin.stop = stop_after ? &stop : nullptr;
@@ -145,6 +152,22 @@ TEST_F(DecodeAheadMake, EveryPictureIsTheOneMadeWithoutDecodingAhead) {
             EXPECT_EQ(ahead[i], plain[i]) << "frame " << i;
     }
     EXPECT_GT(CountSharedMedia().drawn_ahead, drawn);
+}
+
+// Thirteen layers are more than the cores of the machines this runs on: the
+// make decodes ahead by itself, with decoders of one thread each, and every
+// picture is still the one made without.
+TEST_F(DecodeAheadMake, MoreLayersThanCoresDecodeAheadByThemselves) {
+    const std::vector<uint64_t> plain = Make(false, false);
+    const int64_t drawn = CountSharedMedia().drawn_ahead;
+    const std::vector<uint64_t> chosen = Make(MakeSettings::DecodeAhead::kAuto, true);
+    ASSERT_EQ(chosen.size(), plain.size());
+    for (std::size_t i = 0; i < plain.size(); ++i)
+        EXPECT_EQ(chosen[i], plain[i]) << "frame " << i;
+    if (UsableCores() < PictureLayersAt(root_, 0))
+        EXPECT_GT(CountSharedMedia().drawn_ahead, drawn);
+    else
+        EXPECT_EQ(CountSharedMedia().drawn_ahead, drawn);
 }
 
 TEST_F(DecodeAheadMake, AStopInTheMiddleLeavesNothingDecoding) {
