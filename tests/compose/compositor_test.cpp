@@ -96,6 +96,18 @@ protected:
 
     Clip& Child(int index) { return *root_.clip(index); }
 
+    // An empty sub arrangement of the root's size over the root's range.
+    Clip* AddSubArrangement() {
+        Clip* sub = root_.AppendClip(std::make_unique<Clip>(nullptr));
+        sub->SetID(kClipTypeSubArrangement);
+        RegisterArrangementVariables(*sub);
+        sub->set_arrangement(true);
+        if (!SetVideoFormat(*sub, 80))
+            return nullptr;
+        sub->SetRange(0, 10000);
+        return sub;
+    }
+
     static void Set(VarItem& item, int id, double v) {
         ASSERT_TRUE(item.variables().set_value(id, 0, v)) << "variable " << id;
     }
@@ -411,12 +423,8 @@ TEST_F(CompositorTest, AGivenTargetTakesTheRootsPictureAsTheOutputWould) {
 TEST_F(CompositorTest, PictureLayersAreTheMediaPicturesAFrameReads) {
     AddPicture(root_, Pattern);
     AddPicture(root_, RedPixel, 1, 0, 500);
-    Clip* sub = root_.AppendClip(std::make_unique<Clip>(nullptr));
-    sub->SetID(kClipTypeSubArrangement);
-    RegisterArrangementVariables(*sub);
-    sub->set_arrangement(true);
-    ASSERT_TRUE(SetVideoFormat(*sub, 80));
-    sub->SetRange(0, 10000);
+    Clip* sub = AddSubArrangement();
+    ASSERT_NE(sub, nullptr);
     sub->header().track = 2;
     AddPicture(*sub, BluePixel);
     AddPicture(*sub, BluePixel, 1);
@@ -430,12 +438,8 @@ TEST_F(CompositorTest, PictureLayersAreTheMediaPicturesAFrameReads) {
 
 TEST_F(CompositorTest, SubArrangementsAreCompositedAndPlacedLikeClips) {
     AddPicture(root_, BluePixel, 1);
-    Clip* sub = root_.AppendClip(std::make_unique<Clip>(nullptr));
-    sub->SetID(kClipTypeSubArrangement);
-    RegisterArrangementVariables(*sub);
-    sub->set_arrangement(true);
-    ASSERT_TRUE(SetVideoFormat(*sub, 80));
-    sub->SetRange(0, 10000);
+    Clip* sub = AddSubArrangement();
+    ASSERT_NE(sub, nullptr);
     AddPicture(*sub, RedPixel);
     EXPECT_TRUE(SetDestinationRect(*sub->clip(0), 0, {0, 0, 0.5, 1})); // the sub's left half
     EXPECT_TRUE(SetDestinationRect(*sub, 0, {0.5, 0, 1, 1}));          // into the root's right half
