@@ -19,7 +19,6 @@
 #include "project/project_file.h"
 #include "render/compose_ops.h"
 #include "render/effect_factory.h"
-#include "render/pixel_ops.h"
 #include "render/generators.h"
 #include "render/pixel_ops.h"
 #include "project/generator_item.h"
