@@ -180,10 +180,12 @@ MakeResult RunMake(const Clip& root, const MakeSettings& settings, StopToken& st
     // More picture layers than cores: the layers decode side by side on the
     // media pool, one thread each, which costs less than every decoder
     // running frame threads of its own once the cores are taken anyway.
-    // Decoders opened before the make keep their threads.
+    // With one core there is nothing to decode beside. Decoders opened before
+    // the make keep their threads.
     using DecodeAhead = MakeSettings::DecodeAhead;
+    const int cores = UsableCores();
     const bool many_layers = settings.decode_ahead == DecodeAhead::kAuto && video &&
-                             PictureLayersAt(root, start) > UsableCores();
+                             cores > 1 && PictureLayersAt(root, start) > cores;
     const bool decode_ahead = settings.decode_ahead == DecodeAhead::kOn || many_layers;
     struct DecoderThreads {
         explicit DecoderThreads(bool one) : one_(one) {
