@@ -87,15 +87,10 @@ template <int kBpp, const Matrix& M>
     }
 }
 
-} // namespace
-
-// Built for AVX2 beside the baseline, chosen when the program loads: the
-// loops vectorise twice as wide.
-[[gnu::target_clones("avx2", "default")]]
-void BgrToYuv420(const std::uint8_t* first_row, std::ptrdiff_t row_step, int bytes_per_pixel,
-                 int width, int height, YuvRange range, const YuvPlanes& out) {
-    if (!first_row || width <= 0 || height <= 0)
-        return;
+[[gnu::always_inline]] inline void ConvertAny(const std::uint8_t* first_row,
+                                               std::ptrdiff_t row_step, int bytes_per_pixel,
+                                               int width, int height, YuvRange range,
+                                               const YuvPlanes& out) {
     const bool full = range == YuvRange::kFull;
     if (bytes_per_pixel == 4)
         full ? Convert<4, kFull>(first_row, row_step, width, height, out)
@@ -103,6 +98,31 @@ void BgrToYuv420(const std::uint8_t* first_row, std::ptrdiff_t row_step, int byt
     else if (bytes_per_pixel == 3)
         full ? Convert<3, kFull>(first_row, row_step, width, height, out)
              : Convert<3, kStudio>(first_row, row_step, width, height, out);
+}
+
+// The same loops built for AVX2, which vectorise twice as wide. Chosen by a
+// test of the processor at the first call rather than by the loader, whose
+// resolvers run before a sanitizer's runtime is up.
+[[gnu::target("avx2")]] void ConvertAvx2(const std::uint8_t* first_row, std::ptrdiff_t row_step,
+                                         int bytes_per_pixel, int width, int height,
+                                         YuvRange range, const YuvPlanes& out) {
+    ConvertAny(first_row, row_step, bytes_per_pixel, width, height, range, out);
+}
+
+void ConvertBaseline(const std::uint8_t* first_row, std::ptrdiff_t row_step, int bytes_per_pixel,
+                     int width, int height, YuvRange range, const YuvPlanes& out) {
+    ConvertAny(first_row, row_step, bytes_per_pixel, width, height, range, out);
+}
+
+} // namespace
+
+void BgrToYuv420(const std::uint8_t* first_row, std::ptrdiff_t row_step, int bytes_per_pixel,
+                 int width, int height, YuvRange range, const YuvPlanes& out) {
+    if (!first_row || width <= 0 || height <= 0)
+        return;
+    static const bool avx2 = __builtin_cpu_supports("avx2");
+    (avx2 ? ConvertAvx2 : ConvertBaseline)(first_row, row_step, bytes_per_pixel, width, height,
+                                           range, out);
 }
 
 } // namespace vellum::mediaout
