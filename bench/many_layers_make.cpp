@@ -17,7 +17,6 @@
 
 #include <benchmark/benchmark.h>
 
-#include <QSettings>
 #include <cstdlib>
 #include <filesystem>
 #include <memory>
@@ -43,27 +42,8 @@ namespace fs = std::filesystem;
 constexpr int kLayers = 16;
 constexpr int kGrid = 4;
 
-std::string Env(const char* name) {
-    const char* value = std::getenv(name);
-    return value ? value : "";
-}
-
-int EnvNumber(const char* name, int fallback) {
-    const int value = std::atoi(Env(name).c_str());
-    return value > 0 ? value : fallback;
-}
-
-void ChooseMjpeg(const fs::path& settings_folder) {
-    QSettings::setPath(QSettings::IniFormat, QSettings::UserScope,
-                       QString::fromStdString(settings_folder.string()));
-    QSettings settings(QSettings::IniFormat, QSettings::UserScope, "Vellum", "mediaout");
-    settings.setValue("format", "avi");
-    settings.setValue("quality", "good");
-    settings.sync();
-}
-
 void BM_ManyLayersMake(benchmark::State& state) {
-    const std::string clips = Env("VELLUM_LAYER_CLIPS");
+    const std::string clips = bench::Env("VELLUM_LAYER_CLIPS");
     if (clips.empty()) {
         state.SkipWithError("VELLUM_LAYER_CLIPS is not set (bench/many_layers_make.sh sets it)");
         return;
@@ -71,7 +51,7 @@ void BM_ManyLayersMake(benchmark::State& state) {
     const fs::path scratch =
         fs::temp_directory_path() / ("vellum-many-layers-" + std::to_string(getpid()));
     fs::create_directories(scratch);
-    ChooseMjpeg(scratch);
+    bench::ChooseMediaFormat(scratch, "avi", "good");
 
     PluginLists lists;
     if (!lists.LoadPlugin(ProgramFolder() + "../plugins/mediaout.so") || lists.exports().empty()) {
@@ -101,13 +81,13 @@ void BM_ManyLayersMake(benchmark::State& state) {
             SetSourceRect(*clip, 0, {0, 0, 0.5, 1});
     }
 
-    const std::string project = Env("VELLUM_LAYER_PROJECT");
+    const std::string project = bench::Env("VELLUM_LAYER_PROJECT");
     if (!project.empty() && !SaveProjectTo(root, project)) {
         state.SkipWithError("the project could not be saved");
         return;
     }
 
-    const std::string kept = Env("VELLUM_LAYER_OUT");
+    const std::string kept = bench::Env("VELLUM_LAYER_OUT");
     const fs::path output = (kept.empty() ? scratch : fs::path(kept)) / "many_layers.avi";
     MakeSettings settings;
     settings.plugin = lists.exports()[0].instance;
@@ -116,7 +96,7 @@ void BM_ManyLayersMake(benchmark::State& state) {
     settings.start_ms = 0;
     settings.end_ms = bench::kW1LengthMs;
     settings.frames_per_second = bench::kW1Fps;
-    const std::string ahead = Env("VELLUM_DECODE_AHEAD");
+    const std::string ahead = bench::Env("VELLUM_DECODE_AHEAD");
     if (ahead == "1")
         settings.decode_ahead = MakeSettings::DecodeAhead::kOn;
     else if (ahead == "0")
@@ -131,7 +111,7 @@ BENCHMARK(BM_ManyLayersMake)
     ->Unit(benchmark::kMillisecond)
     ->UseRealTime()
     ->MeasureProcessCPUTime()
-    ->Iterations(EnvNumber("VELLUM_LAYER_ROUNDS", 1));
+    ->Iterations(bench::EnvNumber("VELLUM_LAYER_ROUNDS", 1));
 
 } // namespace
 } // namespace vellum

@@ -19,7 +19,6 @@
 
 #include <benchmark/benchmark.h>
 
-#include <QSettings>
 #include <cstdlib>
 #include <filesystem>
 #include <memory>
@@ -50,26 +49,6 @@ struct Format {
 
 constexpr Format kFormats[] = {{"avi", ".avi", "good"}, {"mp4", ".mp4", "draft"}};
 
-std::string Env(const char* name) {
-    const char* value = std::getenv(name);
-    return value ? value : "";
-}
-
-int EnvNumber(const char* name, int fallback) {
-    const int value = std::atoi(Env(name).c_str());
-    return value > 0 ? value : fallback;
-}
-
-// The media plug-in starts from the last choice of its options dialog.
-void ChooseQuality(const fs::path& settings_folder, const Format& format) {
-    QSettings::setPath(QSettings::IniFormat, QSettings::UserScope,
-                       QString::fromStdString(settings_folder.string()));
-    QSettings settings(QSettings::IniFormat, QSettings::UserScope, "Vellum", "mediaout");
-    settings.setValue("format", format.name);
-    settings.setValue("quality", format.quality);
-    settings.sync();
-}
-
 Clip* OpenClip(Clip& root, const std::string& path) {
     Clip* clip = root.AppendClip(std::make_unique<Clip>(nullptr));
     return OpenMedia(*clip, path) ? clip : nullptr;
@@ -78,7 +57,7 @@ Clip* OpenClip(Clip& root, const std::string& path) {
 void BM_W1Make(benchmark::State& state) {
     const Format& format = kFormats[state.range(0)];
     const bool pipelined = state.range(1) != 0;
-    const std::string clips = Env("VELLUM_W1_CLIPS");
+    const std::string clips = bench::Env("VELLUM_W1_CLIPS");
     if (clips.empty()) {
         state.SkipWithError("VELLUM_W1_CLIPS is not set (bench/w1_make_ffmpeg.sh sets it)");
         return;
@@ -86,7 +65,7 @@ void BM_W1Make(benchmark::State& state) {
     const fs::path scratch =
         fs::temp_directory_path() / ("vellum-w1-make-" + std::to_string(getpid()));
     fs::create_directories(scratch);
-    ChooseQuality(scratch, format);
+    bench::ChooseMediaFormat(scratch, format.name, format.quality);
 
     PluginLists lists;
     if (!lists.LoadPlugin(ProgramFolder() + "../plugins/mediaout.so") || lists.exports().empty()) {
@@ -94,9 +73,9 @@ void BM_W1Make(benchmark::State& state) {
         return;
     }
 
-    const int length = EnvNumber("VELLUM_W1_LENGTH_MS", bench::kW1LengthMs);
+    const int length = bench::EnvNumber("VELLUM_W1_LENGTH_MS", bench::kW1LengthMs);
     Clip root(nullptr, nullptr, nullptr);
-    bench::SetUpW1Root(root, length, EnvNumber("VELLUM_W1_SIZE_ID", bench::kW1Format));
+    bench::SetUpW1Root(root, length, bench::EnvNumber("VELLUM_W1_SIZE_ID", bench::kW1Format));
     Clip* background = OpenClip(root, clips + "/bg.mp4");
     Clip* half = OpenClip(root, clips + "/c2.mp4");
     Clip* keyed = OpenClip(root, clips + "/c3.mp4");
@@ -105,13 +84,13 @@ void BM_W1Make(benchmark::State& state) {
         return;
     }
     bench::ArrangeW1(*background, *half, *keyed, length);
-    const std::string project = Env("VELLUM_W1_PROJECT");
+    const std::string project = bench::Env("VELLUM_W1_PROJECT");
     if (!project.empty() && !SaveProjectTo(root, project)) {
         state.SkipWithError("the project could not be saved");
         return;
     }
 
-    const std::string kept = Env("VELLUM_W1_OUT");
+    const std::string kept = bench::Env("VELLUM_W1_OUT");
     const std::string stem = std::string(format.name) + (pipelined ? "-pipelined" : "-sequential");
     const fs::path output = (kept.empty() ? scratch : fs::path(kept)) / (stem + format.extension);
 
@@ -136,7 +115,7 @@ BENCHMARK(BM_W1Make)
     ->Unit(benchmark::kMillisecond)
     ->UseRealTime()
     ->MeasureProcessCPUTime()
-    ->Iterations(EnvNumber("VELLUM_W1_ROUNDS", 3));
+    ->Iterations(bench::EnvNumber("VELLUM_W1_ROUNDS", 3));
 
 } // namespace
 } // namespace vellum

@@ -30,13 +30,6 @@ uint32_t ColourAt(int32_t ms) {
     return Opaque(ColourOf(ms * kFps / 1000));
 }
 
-uint32_t PixelOf(Surface* s) {
-    if (!s)
-        return 0;
-    SurfaceLock lock(*s);
-    return lock ? lock.row(s->height() - 1)[1] : 0;
-}
-
 // Waits until the pool has drawn everything asked ahead.
 void WaitForAhead() {
     for (int i = 0; i < 2000 && CountSharedMedia().ahead_pending > 0; ++i)
@@ -113,7 +106,7 @@ std::vector<Seen> Play(const std::shared_ptr<SharedMediaFile>& file, bool ahead,
         BeginSharedMediaFrame();
         for (const Ask& ask : kFrames[f]) {
             const bool drawn = clips[ask.clip]->FrameAt(ask.ms);
-            seen.push_back({drawn, PixelOf(clips[ask.clip]->picture())});
+            seen.push_back({drawn, FrameColour(clips[ask.clip]->picture())});
         }
         // With a reader for each, every clip of the frame keeps its picture
         // till the frame ends.
@@ -171,13 +164,13 @@ TEST_F(DecodeAheadTest, APictureDrawnAheadIsFoundWithoutDrawingAgain) {
     BeginSharedMediaFrame();
     ASSERT_TRUE(clip.FrameAt(700));
     EXPECT_TRUE(clip.keeps_picture());
-    EXPECT_EQ(PixelOf(clip.picture()), ColourAt(700));
+    EXPECT_EQ(FrameColour(clip.picture()), ColourAt(700));
     // Past the end, drawn ahead: no picture, the clip keeps the one of 700.
     clip.DecodeAhead(4000);
     WaitForAhead();
     BeginSharedMediaFrame();
     EXPECT_FALSE(clip.FrameAt(4000));
-    EXPECT_EQ(PixelOf(clip.picture()), ColourAt(700));
+    EXPECT_EQ(FrameColour(clip.picture()), ColourAt(700));
     // Asking ahead for what the clip already shows draws nothing.
     const int64_t before = CountSharedMedia().drawn_ahead;
     clip.DecodeAhead(700);
@@ -207,7 +200,7 @@ void RenderHard(const std::shared_ptr<SharedMediaFile>& file, int duration_ms, b
                 continue;
             const int32_t ms = time(frame, i);
             ASSERT_TRUE(clips[i]->FrameAt(ms)) << "frame " << frame << " clip " << i;
-            ASSERT_EQ(PixelOf(clips[i]->picture()), ColourAt(ms))
+            ASSERT_EQ(FrameColour(clips[i]->picture()), ColourAt(ms))
                 << "frame " << frame << " clip " << i << " at " << ms;
         }
         for (int i = 0; i < kClips; ++i)
@@ -260,7 +253,7 @@ TEST_F(DecodeAheadTest, AClipGoneBeforeItsPictureIsDrawnLeavesNothingBehind) {
         MediaUser next(file);
         BeginSharedMediaFrame();
         ASSERT_TRUE(next.FrameAt(round * 50));
-        EXPECT_EQ(PixelOf(next.picture()), ColourAt(round * 50)) << round;
+        EXPECT_EQ(FrameColour(next.picture()), ColourAt(round * 50)) << round;
     }
     file.reset();
     EXPECT_EQ(CountSharedMedia().ahead_pending, 0);

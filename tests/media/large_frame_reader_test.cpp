@@ -19,11 +19,6 @@ namespace {
 using testing_support::ScratchFolder;
 using namespace test;
 
-uint32_t PixelAt(Surface& s, int x, int y) {
-    SurfaceLock lock(s);
-    return lock ? lock.row(y)[x] : 0;
-}
-
 // Each colour byte within `tolerance` of the expected one (lossy codecs).
 bool Near(uint32_t got, uint32_t want, int tolerance) {
     for (int shift = 0; shift < 32; shift += 8) {

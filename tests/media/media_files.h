@@ -9,6 +9,8 @@
 #include <string>
 #include <vector>
 
+#include "platform/surface.h"
+
 namespace vellum::test {
 
 struct VideoPlan {
@@ -48,6 +50,18 @@ double ProbeDurationSeconds(const std::string& path);
 // A colour as the 32-bit picture holds it: blue, green, red bytes, opaque.
 inline uint32_t Opaque(uint32_t rgb) {
     return 0xFF000000u | rgb;
+}
+
+// Pixel (x, y) of a picture as stored; 0 when it cannot be locked.
+inline uint32_t PixelAt(Surface& s, int x, int y) {
+    SurfaceLock lock(s);
+    return lock ? lock.row(y)[x] : 0;
+}
+
+// A frame's own colour, read below the top row (which holds the inverse);
+// 0 without a picture.
+inline uint32_t FrameColour(Surface* s) {
+    return s ? PixelAt(*s, 1, s->height() - 1) : 0;
 }
 
 } // namespace vellum::test

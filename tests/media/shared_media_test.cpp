@@ -29,14 +29,6 @@ uint32_t ColourAt(int32_t ms) {
     return Opaque(ColourOf(ms * kFps / 1000));
 }
 
-// Below the top row, which holds the inverse colour.
-uint32_t PixelOf(Surface* s) {
-    if (!s)
-        return 0;
-    SurfaceLock lock(*s);
-    return lock ? lock.row(s->height() - 1)[1] : 0;
-}
-
 class SharedMediaTest : public ::testing::Test {
 protected:
     void SetUp() override { SetSharedMediaLimits(DefaultSharedMediaLimits()); }
@@ -85,7 +77,7 @@ TEST_F(SharedMediaTest, AFileIsProbedOnceAndOpensNothingForItsClipsUntilAsked) {
     for (int i = 0; i < 100; ++i) {
         BeginSharedMediaFrame();
         ASSERT_TRUE(clips[i]->FrameAt(i * 10));
-        EXPECT_EQ(PixelOf(clips[i]->picture()), ColourAt(i * 10)) << i;
+        EXPECT_EQ(FrameColour(clips[i]->picture()), ColourAt(i * 10)) << i;
     }
     EXPECT_EQ(CountSharedMedia().opens - before.opens, 1);
 
@@ -115,12 +107,12 @@ TEST_F(SharedMediaTest, ClipsAtDifferentTimesSeeTheirOwnPictures) {
         BeginSharedMediaFrame();
         for (const Ask& ask : frames[f]) {
             ASSERT_TRUE(ask.clip->FrameAt(ask.ms)) << "frame " << f << " at " << ask.ms;
-            EXPECT_EQ(PixelOf(ask.clip->picture()), ColourAt(ask.ms))
+            EXPECT_EQ(FrameColour(ask.clip->picture()), ColourAt(ask.ms))
                 << "frame " << f << " at " << ask.ms;
         }
         for (const Ask& ask : frames[f]) {
             EXPECT_TRUE(ask.clip->keeps_picture()) << "frame " << f << " at " << ask.ms;
-            EXPECT_EQ(PixelOf(ask.clip->picture()), ColourAt(ask.ms))
+            EXPECT_EQ(FrameColour(ask.clip->picture()), ColourAt(ask.ms))
                 << "frame " << f << " at " << ask.ms;
         }
     }
@@ -137,18 +129,18 @@ TEST_F(SharedMediaTest, AClipWhoseReaderPassedOnKeepsItsLastPictureWhereATimeCan
     BeginSharedMediaFrame();
     ASSERT_TRUE(b.FrameAt(1200));
     EXPECT_FALSE(a.keeps_picture());
-    EXPECT_EQ(PixelOf(b.picture()), ColourAt(1200));
+    EXPECT_EQ(FrameColour(b.picture()), ColourAt(1200));
 
     // The end of the media has no picture: the clip shows its own last one,
     // not the one the other clip left in the reader.
     BeginSharedMediaFrame();
     EXPECT_FALSE(a.FrameAt(kFilmMs));
-    EXPECT_EQ(PixelOf(a.picture()), ColourAt(400));
+    EXPECT_EQ(FrameColour(a.picture()), ColourAt(400));
     // Before any other, the picture of time 0 (read when the file was probed).
     MediaUser fresh(file);
     BeginSharedMediaFrame();
     EXPECT_FALSE(fresh.FrameAt(-5));
-    EXPECT_EQ(PixelOf(fresh.picture()), ColourAt(0));
+    EXPECT_EQ(FrameColour(fresh.picture()), ColourAt(0));
 }
 
 TEST_F(SharedMediaTest, OpenReadersStayWithinTheBound) {
@@ -163,7 +155,7 @@ TEST_F(SharedMediaTest, OpenReadersStayWithinTheBound) {
         for (int i = 0; i < 6; ++i) {
             const int32_t ms = (i * 300 + round * 100) % kFilmMs;
             ASSERT_TRUE(clips[i]->FrameAt(ms));
-            EXPECT_EQ(PixelOf(clips[i]->picture()), ColourAt(ms)) << i << " " << round;
+            EXPECT_EQ(FrameColour(clips[i]->picture()), ColourAt(ms)) << i << " " << round;
             EXPECT_LE(CountSharedMedia().video_readers, 2);
         }
     }
@@ -186,7 +178,7 @@ TEST_F(SharedMediaTest, LoadingManyFilesKeepsFewReadersOpen) {
     BeginSharedMediaFrame();
     for (int i = 0; i < 6; ++i) {
         ASSERT_TRUE(clips[i]->FrameAt(i * 100 + 50));
-        EXPECT_EQ(PixelOf(clips[i]->picture()), ColourAt(i * 100 + 50)) << i;
+        EXPECT_EQ(FrameColour(clips[i]->picture()), ColourAt(i * 100 + 50)) << i;
     }
     EXPECT_EQ(CountSharedMedia().video_readers, 6);
     // Readers of clips gone close down to the few kept.

@@ -14,11 +14,6 @@ namespace {
 using testing_support::ScratchFolder;
 using namespace test;
 
-uint32_t PixelAt(Surface& s, int x, int y) {
-    SurfaceLock lock(s);
-    return lock ? lock.row(y)[x] : 0;
-}
-
 // Lossless pictures so that colours come back exactly.
 VideoPlan LosslessVideo(VideoPlan plan) {
     plan.codec = "ffv1";
