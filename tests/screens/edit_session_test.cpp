@@ -50,7 +50,7 @@ using window_test::ProgramFolder;
 
 using window_test::Settle;
 
-class EditSession : public ::testing::Test {
+class EditSession : public ::testing::Test, protected window_test::WindowDriver {
 protected:
     void SetUp() override {
         folder_ = fs::temp_directory_path() / ("vellum-session-" + std::to_string(::getpid()));
@@ -71,66 +71,11 @@ protected:
         fs::remove_all(folder_);
     }
 
-    Workspace& Open(const std::string& project) {
-        program_ = std::make_unique<Program>(project);
-        EXPECT_EQ(program_->Start(), 0);
-        QWidget* top = window().widget()->window();
-        top->resize(1280, 800);
-        top->show();
-        QApplication::processEvents();
-        Workspace& ws = workspace();
-        Settle(ws);
-        Paint();
-        return ws;
-    }
-    MainWindow& window() { return *program_->window(); }
-    Workspace& workspace() { return *Workspace::Of(*program_->frame()->root_clip()); }
-    Clip& root() { return workspace().root(); }
-    QWidget* client() { return window().client_widget(); }
-    void Paint() { root().Layout(window().ClientRect()); }
-    TimelineGeometry Geometry() { return workspace().timeline().Geometry(); }
     Rect Strip(const Clip& clip) { return ClipStrip(Geometry(), clip, false, false).strip; }
 
-    void Mouse(QEvent::Type type, QPoint at, Qt::MouseButtons held) {
-        QMouseEvent event(type, QPointF(at), client()->mapToGlobal(QPointF(at)), Qt::LeftButton,
-                          held, Qt::NoModifier);
-        QApplication::sendEvent(client(), &event);
-        QApplication::processEvents();
-    }
-    // Press, two moves and a release, as a hand would drag.
-    void Drag(QPoint from, QPoint to) {
-        Mouse(QEvent::MouseButtonPress, from, Qt::LeftButton);
-        Mouse(QEvent::MouseMove, (from + to) / 2, Qt::LeftButton);
-        Mouse(QEvent::MouseMove, to, Qt::LeftButton);
-        Mouse(QEvent::MouseButtonRelease, to, Qt::NoButton);
-        Settle(workspace());
-        Paint();
-    }
-    void Keys(Qt::Key key, Qt::KeyboardModifiers modifiers) {
-        QWidget* top = window().widget()->window();
-        top->activateWindow();
-        ASSERT_TRUE(QTest::qWaitForWindowActive(top));
-        QTest::keyClick(client(), key, modifiers);
-        QApplication::processEvents();
-        Settle(workspace());
-        Paint();
-    }
     int EffectCount(const Clip& clip) { return clip.video_effect_count(); }
     // The picture let go over a lane at a time.
-    void Drop(int time, int track) {
-        const TimelineGeometry g = Geometry();
-        const Rect lane = g.LaneRect(track);
-        const QPoint at(g.TimeX(time), lane.top + lane.height() / 2);
-        QMimeData data;
-        data.setUrls({QUrl::fromLocalFile(QString::fromStdString(picture_))});
-        QDragEnterEvent enter(at, Qt::CopyAction, &data, Qt::NoButton, Qt::NoModifier);
-        QApplication::sendEvent(client(), &enter);
-        QDropEvent drop(QPointF(at), Qt::CopyAction, &data, Qt::NoButton, Qt::NoModifier);
-        QApplication::sendEvent(client(), &drop);
-        QApplication::processEvents();
-        Settle(workspace());
-        Paint();
-    }
+    void Drop(int time, int track) { WindowDriver::Drop(picture_, time, track); }
     // Pixels of the time line in milliseconds (drags land within one of them).
     int Slack() {
         const TimelineGeometry g = Geometry();
@@ -140,7 +85,6 @@ protected:
     fs::path folder_;
     std::string picture_;
     ScriptedDesktop desktop_;
-    std::unique_ptr<Program> program_;
 };
 
 TEST_F(EditSession, DropMoveTrimEffectUndoSaveReopenAndMake) {

@@ -59,7 +59,7 @@ uint32_t Rgb(ColorRef c) {
 
 using window_test::Settle;
 
-class WindowInteraction : public ::testing::Test {
+class WindowInteraction : public ::testing::Test, protected window_test::WindowDriver {
 protected:
     void SetUp() override {
         folder_ = fs::temp_directory_path() / ("vellum-interaction-" + std::to_string(::getpid()));
@@ -88,46 +88,16 @@ protected:
         fs::remove_all(folder_);
     }
 
-    void Open() {
-        program_ = std::make_unique<Program>("");
-        ASSERT_EQ(program_->Start(), 0);
-        QWidget* top = window().widget()->window();
-        top->showNormal();
-        top->resize(1280, 800);
-        top->show();
-        QApplication::processEvents();
-        Settle(workspace());
-        Paint();
-    }
-    MainWindow& window() { return *program_->window(); }
-    Workspace& workspace() { return *Workspace::Of(*program_->frame()->root_clip()); }
-    Clip& root() { return workspace().root(); }
-    QWidget* client() { return window().client_widget(); }
-    void Paint() { root().Layout(window().ClientRect()); }
     const WorkspaceLayout& Layout() { return workspace().layout(); }
-    TimelineGeometry Geometry() { return workspace().timeline().Geometry(); }
-
-    void Mouse(QEvent::Type type, QPoint at, Qt::MouseButtons held,
-               Qt::KeyboardModifiers keys = Qt::NoModifier) {
-        QMouseEvent event(type, QPointF(at), client()->mapToGlobal(QPointF(at)), Qt::LeftButton,
-                          held, keys);
-        QApplication::sendEvent(client(), &event);
-        QApplication::processEvents();
-    }
     void Click(QPoint at, Qt::KeyboardModifiers keys = Qt::NoModifier) {
         Mouse(QEvent::MouseButtonPress, at, Qt::LeftButton, keys);
         Mouse(QEvent::MouseButtonRelease, at, Qt::NoButton, keys);
         Settle(workspace());
     }
-    // Press, two moves and a release, as a hand would drag.
+    // The pointer arrives over `from` first, as a hand's would.
     void Drag(QPoint from, QPoint to) {
         Mouse(QEvent::MouseMove, from, Qt::NoButton);
-        Mouse(QEvent::MouseButtonPress, from, Qt::LeftButton);
-        Mouse(QEvent::MouseMove, (from + to) / 2, Qt::LeftButton);
-        Mouse(QEvent::MouseMove, to, Qt::LeftButton);
-        Mouse(QEvent::MouseButtonRelease, to, Qt::NoButton);
-        Settle(workspace());
-        Paint();
+        WindowDriver::Drag(from, to);
     }
     void DoubleClick(QPoint at) {
         Mouse(QEvent::MouseButtonPress, at, Qt::LeftButton);
@@ -137,29 +107,7 @@ protected:
         Settle(workspace());
         Paint();
     }
-    void Drop(int time, int track) {
-        const TimelineGeometry g = Geometry();
-        const Rect lane = g.LaneRect(track);
-        const QPoint at(g.TimeX(time), lane.top + lane.height() / 2);
-        QMimeData data;
-        data.setUrls({QUrl::fromLocalFile(QString::fromStdString(picture_))});
-        QDragEnterEvent enter(at, Qt::CopyAction, &data, Qt::NoButton, Qt::NoModifier);
-        QApplication::sendEvent(client(), &enter);
-        QDropEvent drop(QPointF(at), Qt::CopyAction, &data, Qt::NoButton, Qt::NoModifier);
-        QApplication::sendEvent(client(), &drop);
-        QApplication::processEvents();
-        Settle(workspace());
-        Paint();
-    }
-    void Keys(Qt::Key key, Qt::KeyboardModifiers modifiers) {
-        QWidget* top = window().widget()->window();
-        top->activateWindow();
-        ASSERT_TRUE(QTest::qWaitForWindowActive(top));
-        QTest::keyClick(client(), key, modifiers);
-        QApplication::processEvents();
-        Settle(workspace());
-        Paint();
-    }
+    void Drop(int time, int track) { WindowDriver::Drop(picture_, time, track); }
     QPoint Middle(const Rect& r) { return QPoint(r.left + r.width() / 2, r.top + r.height() / 2); }
     QPoint StripMiddle(const Clip& clip) {
         return Middle(ClipStrip(Geometry(), clip, false, false).strip);
@@ -169,7 +117,6 @@ protected:
     std::optional<std::string> saved_config_;
     std::string picture_;
     ScriptedDesktop desktop_;
-    std::unique_ptr<Program> program_;
 };
 
 TEST_F(WindowInteraction, SplittersResizeTheRegionsAreRememberedAndResetByADoubleClick) {
