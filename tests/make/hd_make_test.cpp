@@ -5,14 +5,13 @@
 
 #include <gtest/gtest.h>
 
-#include <cstdio>
 #include <filesystem>
-#include <map>
 #include <memory>
 #include <string>
 
 #include "../headless_command.h"
 #include "../project/project_builder.h"
+#include "media_probe.h"
 #include "project/clip.h"
 #include "project/clip_header.h"
 #include "project/clip_model.h"
@@ -25,42 +24,11 @@ using testing_support::ProgramRun;
 using testing_support::RunProgram;
 using testing_support::ScratchFolder;
 
-std::string RunShell(const std::string& command) {
-    std::string output;
-    FILE* pipe = ::popen((command + " 2>&1").c_str(), "r");
-    if (!pipe)
-        return output;
-    char buffer[512];
-    while (std::fgets(buffer, sizeof buffer, pipe))
-        output += buffer;
-    ::pclose(pipe);
-    return output;
-}
-
-// ffprobe's answer for the first video stream: "key=value" lines as a map.
-std::map<std::string, std::string> ProbeVideo(const std::string& path) {
-    const std::string text =
-        RunShell("ffprobe -v error -select_streams v:0 -count_packets -show_entries "
-                 "stream=codec_name,width,height,level,nb_read_packets -of default=nw=1 '" +
-                 path + "'");
-    std::map<std::string, std::string> fields;
-    std::size_t at = 0;
-    while (at < text.size()) {
-        const std::size_t end = text.find('\n', at);
-        const std::string line = text.substr(at, end == std::string::npos ? end : end - at);
-        const std::size_t equals = line.find('=');
-        if (equals != std::string::npos)
-            fields[line.substr(0, equals)] = line.substr(equals + 1);
-        if (end == std::string::npos)
-            break;
-        at = end + 1;
-    }
-    return fields;
-}
-
-int Number(const std::map<std::string, std::string>& fields, const std::string& key) {
-    const auto it = fields.find(key);
-    return it == fields.end() ? -1 : std::atoi(it->second.c_str());
+// The first video stream of a written file; an empty one when there is none.
+test::ProbedStream ProbeVideo(const std::string& path) {
+    const test::ProbedFile file = test::ProbeMedia(path);
+    const test::ProbedStream* video = file.Find(AVMEDIA_TYPE_VIDEO);
+    return video ? *video : test::ProbedStream{};
 }
 
 // The largest frame (in 16 x 16 blocks) and block rate an H.264 level
@@ -88,7 +56,7 @@ void SaveHdProject(const std::string& path, int size_id) {
     const std::filesystem::path folder = std::filesystem::path(path).parent_path();
     const std::string clip = (folder / "source1080.mp4").string();
     if (!std::filesystem::exists(clip))
-        RunShell("ffmpeg -v error -f lavfi -i testsrc2=size=1920x1080:rate=25 -frames:v 25 "
+        testing_support::RunCommand("ffmpeg -v error -f lavfi -i testsrc2=size=1920x1080:rate=25 -frames:v 25 "
                  "-pix_fmt yuv420p -c:v libx264 -preset ultrafast -y '" +
                  clip + "'");
     ASSERT_TRUE(std::filesystem::exists(clip)) << "ffmpeg could not make the source clip";
@@ -120,7 +88,7 @@ using HdMake = testing_support::HeadlessCommandTest<Save1080>;
 TEST_F(HdMake, EveryFormatWritesTheFullSize) {
     const struct {
         const char* name; // the file given to -o
-        const char* probed; // the file ffprobe reads
+        const char* probed; // the file read back
         const char* codec;
     } cases[] = {
         {"hd.mp4", "hd.mp4", "h264"},
@@ -133,16 +101,15 @@ TEST_F(HdMake, EveryFormatWritesTheFullSize) {
         const ProgramRun run =
             RunProgram("--make " + project_ + " -o " + (folder_ / c.name) + " --from 0 --to 0.2");
         ASSERT_EQ(run.exit_code, 0) << run.output;
-        const auto fields = ProbeVideo(folder_ / c.probed);
-        EXPECT_EQ(fields.count("codec_name") ? fields.at("codec_name") : "", c.codec);
-        EXPECT_EQ(Number(fields, "width"), 1920);
-        EXPECT_EQ(Number(fields, "height"), 1080);
+        const test::ProbedStream video = ProbeVideo(folder_ / c.probed);
+        EXPECT_EQ(video.codec, c.codec);
+        EXPECT_EQ(video.width, 1920);
+        EXPECT_EQ(video.height, 1080);
         if (std::string(c.codec) != "png") {
-            EXPECT_EQ(Number(fields, "nb_read_packets"), 3);
+            EXPECT_EQ(video.packets, 3);
         }
         if (std::string(c.codec) == "h264") {
-            EXPECT_TRUE(LevelHolds(Number(fields, "level"), 1920, 1080, 15))
-                << "level " << Number(fields, "level");
+            EXPECT_TRUE(LevelHolds(video.level, 1920, 1080, 15)) << "level " << video.level;
         }
     }
 }
@@ -161,11 +128,10 @@ TEST(HdMakeLevels, H264LevelsHoldEveryLargeSize) {
         const std::string out = folder / "level.mp4";
         const ProgramRun run = RunProgram("--make " + project + " -o " + out + " --from 0 --to 0.1");
         ASSERT_EQ(run.exit_code, 0) << run.output;
-        const auto fields = ProbeVideo(out);
-        EXPECT_EQ(Number(fields, "width"), s.width);
-        EXPECT_EQ(Number(fields, "height"), s.height);
-        const int level = Number(fields, "level");
-        EXPECT_TRUE(LevelHolds(level, s.width, s.height, 15)) << "level " << level;
+        const test::ProbedStream video = ProbeVideo(out);
+        EXPECT_EQ(video.width, s.width);
+        EXPECT_EQ(video.height, s.height);
+        EXPECT_TRUE(LevelHolds(video.level, s.width, s.height, 15)) << "level " << video.level;
     }
 }
 
@@ -183,10 +149,10 @@ TEST(HdMakeStreamout, RealMediaTakesTheLargeSizes) {
         const std::string out = folder / "large.rm";
         const ProgramRun run = RunProgram("--make " + project + " -o " + out + " --from 0 --to 0.2");
         ASSERT_EQ(run.exit_code, 0) << run.output;
-        const auto fields = ProbeVideo(out);
-        EXPECT_EQ(Number(fields, "width"), s.width);
-        EXPECT_EQ(Number(fields, "height"), s.height);
-        EXPECT_EQ(Number(fields, "nb_read_packets"), 3);
+        const test::ProbedStream video = ProbeVideo(out);
+        EXPECT_EQ(video.width, s.width);
+        EXPECT_EQ(video.height, s.height);
+        EXPECT_EQ(video.packets, 3);
     }
 }
 

@@ -18,6 +18,7 @@ struct ProbedStream {
     std::string codec;
     int width = 0;
     int height = 0;
+    int level = 0; // the codec's level, as H.264 numbers it (40 for 4.0)
     int sample_rate = 0;
     int channels = 0;
     long packets = 0;
@@ -55,6 +56,7 @@ inline ProbedFile ProbeMedia(const std::string& path) {
         s.codec = avcodec_get_name(p->codec_id);
         s.width = p->width;
         s.height = p->height;
+        s.level = p->level;
         s.sample_rate = p->sample_rate;
         s.channels = p->ch_layout.nb_channels;
         file.streams.push_back(s);

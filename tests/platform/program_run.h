@@ -13,12 +13,10 @@ struct ProgramRun {
     std::string output;  // stdout and stderr together
 };
 
-// `prefix` goes before the program in the shell command ("env -u DISPLAY").
-inline ProgramRun RunProgram(const std::string& arguments, const std::string& prefix = "") {
+// Any shell command, its output and exit status.
+inline ProgramRun RunCommand(const std::string& command) {
     ProgramRun run;
-    const std::string command =
-        prefix + (prefix.empty() ? "" : " ") + VELLUM_PROGRAM + " " + arguments + " 2>&1";
-    FILE* pipe = ::popen(command.c_str(), "r");
+    FILE* pipe = ::popen((command + " 2>&1").c_str(), "r");
     if (!pipe)
         return run;
     char buffer[512];
@@ -28,6 +26,11 @@ inline ProgramRun RunProgram(const std::string& arguments, const std::string& pr
     if (WIFEXITED(status))
         run.exit_code = WEXITSTATUS(status);
     return run;
+}
+
+// `prefix` goes before the program in the shell command ("env -u DISPLAY").
+inline ProgramRun RunProgram(const std::string& arguments, const std::string& prefix = "") {
+    return RunCommand(prefix + (prefix.empty() ? "" : " ") + VELLUM_PROGRAM + " " + arguments);
 }
 
 } // namespace vellum::testing_support
