@@ -6,8 +6,10 @@
 #include <filesystem>
 #include <fstream>
 #include <map>
+#include <optional>
 #include <unistd.h>
 
+#include "../platform/scratch_folder.h"
 #include "item/item.h"
 #include "platform/main_window.h"
 #include "platform/paths.h"
@@ -50,9 +52,7 @@ protected:
         fs::remove_all(dir_);
         fs::create_directories(dir_ / "program" / "9");
         SetProgramFolderForTesting((dir_ / "program").string());
-        const char* config = std::getenv("XDG_CONFIG_HOME");
-        saved_config_ = config ? config : "";
-        ::setenv("XDG_CONFIG_HOME", (dir_ / "config").c_str(), 1);
+        config_home_.emplace("XDG_CONFIG_HOME", (dir_ / "config").c_str());
         Preferences().set_language(9);
         Preferences().LoadDefaults();
         SetCurrentDesktop(&desktop_);
@@ -84,10 +84,7 @@ protected:
         ForgetDialogFolders();
         Preferences().LoadDefaults();
         SetProgramFolderForTesting("");
-        if (saved_config_.empty())
-            ::unsetenv("XDG_CONFIG_HOME");
-        else
-            ::setenv("XDG_CONFIG_HOME", saved_config_.c_str(), 1);
+        config_home_.reset();
         fs::remove_all(dir_);
     }
 
@@ -105,7 +102,7 @@ protected:
     SkinElement& Element() { return *Preferences().FindElement(591); }
 
     fs::path dir_;
-    std::string saved_config_;
+    std::optional<testing_support::ScopedEnv> config_home_;
     ScriptedDesktop desktop_;
     HelpRoot root_;
     UIControl control_;

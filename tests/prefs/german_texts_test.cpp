@@ -11,9 +11,11 @@
 #include <filesystem>
 #include <fstream>
 #include <iterator>
+#include <optional>
 #include <string>
 #include <unistd.h>
 
+#include "../platform/scratch_folder.h"
 #include "platform/paths.h"
 #include "platform/string_table.h"
 #include "platform/user.h"
@@ -31,23 +33,18 @@ protected:
         // No skin of the tester's own may come after the shipped one.
         config_ = fs::temp_directory_path() / ("vellum-german-" + std::to_string(::getpid()));
         fs::remove_all(config_);
-        const char* config = std::getenv("XDG_CONFIG_HOME");
-        saved_config_ = config ? config : "";
-        ::setenv("XDG_CONFIG_HOME", config_.c_str(), 1);
+        config_home_.emplace("XDG_CONFIG_HOME", config_.c_str());
     }
     void TearDown() override {
         SetProgramFolderForTesting("");
         ClearTranslatedStrings();
-        if (saved_config_.empty())
-            ::unsetenv("XDG_CONFIG_HOME");
-        else
-            ::setenv("XDG_CONFIG_HOME", saved_config_.c_str(), 1);
+        config_home_.reset();
         fs::remove_all(config_);
     }
 
     fs::path data_;
     fs::path config_;
-    std::string saved_config_;
+    std::optional<testing_support::ScopedEnv> config_home_;
 };
 
 TEST_F(GermanTextsTest, LanguageSevenReadsTheGermanTexts) {

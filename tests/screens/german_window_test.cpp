@@ -10,9 +10,11 @@
 #include <chrono>
 #include <cstdlib>
 #include <filesystem>
+#include <optional>
 #include <string>
 #include <thread>
 
+#include "../platform/scratch_folder.h"
 #include "app/app_frame.h"
 #include "app/startup.h"
 #include "app/workspace.h"
@@ -39,9 +41,7 @@ protected:
         config_ = fs::temp_directory_path() /
                   ("vellum-germanshot-" + std::to_string(::getpid()));
         fs::remove_all(config_);
-        const char* config = std::getenv("XDG_CONFIG_HOME");
-        saved_config_ = config ? config : "";
-        ::setenv("XDG_CONFIG_HOME", config_.c_str(), 1);
+        config_home_.emplace("XDG_CONFIG_HOME", config_.c_str());
         SetProgramFolderForTesting(BuildFolder().string());
         SetCurrentDesktop(&desktop_);
         Preferences().set_language(kLanguageGerman);
@@ -52,15 +52,12 @@ protected:
         Preferences().set_language(kLanguageEnglish);
         Preferences().LoadDefaults();
         SetProgramFolderForTesting("");
-        if (saved_config_.empty())
-            ::unsetenv("XDG_CONFIG_HOME");
-        else
-            ::setenv("XDG_CONFIG_HOME", saved_config_.c_str(), 1);
+        config_home_.reset();
         fs::remove_all(config_);
     }
 
     fs::path config_;
-    std::string saved_config_;
+    std::optional<testing_support::ScopedEnv> config_home_;
     ScriptedDesktop desktop_;
     std::unique_ptr<Program> program_;
 };

@@ -19,9 +19,11 @@
 #include <algorithm>
 #include <cstdlib>
 #include <filesystem>
+#include <optional>
 #include <string>
 #include <unistd.h>
 
+#include "../platform/scratch_folder.h"
 #include "platform/paths.h"
 #include "platform/preferences_window.h"
 #include "platform/qt_desktop.h"
@@ -53,9 +55,7 @@ protected:
                   ("vellum-prefshot-" + std::to_string(::getpid()) + "-" +
                    ::testing::UnitTest::GetInstance()->current_test_info()->name());
         fs::remove_all(config_);
-        const char* config = std::getenv("XDG_CONFIG_HOME");
-        saved_config_ = config ? config : "";
-        ::setenv("XDG_CONFIG_HOME", config_.c_str(), 1);
+        config_home_.emplace("XDG_CONFIG_HOME", config_.c_str());
         // The program folder of the build, with the shipped skins.
         SetProgramFolderForTesting(BuildFolder().string());
         fs::create_directories(ShotFolder());
@@ -63,10 +63,7 @@ protected:
     void TearDown() override {
         SetProgramFolderForTesting("");
         ClearTranslatedStrings();
-        if (saved_config_.empty())
-            ::unsetenv("XDG_CONFIG_HOME");
-        else
-            ::setenv("XDG_CONFIG_HOME", saved_config_.c_str(), 1);
+        config_home_.reset();
         fs::remove_all(config_);
     }
     void Shoot(QDialog& window, const std::string& name) {
@@ -77,7 +74,7 @@ protected:
     }
 
     fs::path config_;
-    std::string saved_config_;
+    std::optional<testing_support::ScopedEnv> config_home_;
 };
 
 TEST_F(PreferencesDialogShot, TheStoreAsATreeOfNestedLists) {

@@ -23,6 +23,7 @@
 #include <thread>
 #include <vector>
 
+#include "../platform/scratch_folder.h"
 #include "app/app_frame.h"
 #include "app/splitter_input.h"
 #include "app/startup.h"
@@ -67,9 +68,7 @@ protected:
         fs::create_directories(folder_);
         // The remembered placement and regions are this test's own: what it
         // leaves must not reach the other pictures of the window.
-        if (const char* config = std::getenv("XDG_CONFIG_HOME"))
-            saved_config_ = config;
-        ::setenv("XDG_CONFIG_HOME", (folder_ / "config").c_str(), 1);
+        config_home_.emplace("XDG_CONFIG_HOME", (folder_ / "config").string());
         SetProgramFolderForTesting(ProgramFolder().string());
         SetCurrentDesktop(&desktop_);
         picture_ = (folder_ / "blue.png").string();
@@ -81,10 +80,7 @@ protected:
         program_.reset();
         SetCurrentDesktop(nullptr);
         SetProgramFolderForTesting("");
-        if (saved_config_)
-            ::setenv("XDG_CONFIG_HOME", saved_config_->c_str(), 1);
-        else
-            ::unsetenv("XDG_CONFIG_HOME");
+        config_home_.reset();
         fs::remove_all(folder_);
     }
 
@@ -114,7 +110,7 @@ protected:
     }
 
     fs::path folder_;
-    std::optional<std::string> saved_config_;
+    std::optional<testing_support::ScopedEnv> config_home_;
     std::string picture_;
     ScriptedDesktop desktop_;
 };

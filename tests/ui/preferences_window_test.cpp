@@ -9,9 +9,11 @@
 
 #include <cstdlib>
 #include <filesystem>
+#include <optional>
 #include <unistd.h>
 
 #include "../platform/qt_test_application.h"
+#include "../platform/scratch_folder.h"
 #include "platform/paths.h"
 #include "platform/preferences_window.h"
 #include "platform/profile.h"
@@ -53,9 +55,7 @@ protected:
         fs::remove_all(dir_);
         fs::create_directories(dir_ / "program");
         SetProgramFolderForTesting((dir_ / "program").string());
-        const char* config = std::getenv("XDG_CONFIG_HOME");
-        saved_config_ = config ? config : "";
-        ::setenv("XDG_CONFIG_HOME", (dir_ / "config").c_str(), 1);
+        config_home_.emplace("XDG_CONFIG_HOME", (dir_ / "config").c_str());
         store_.set_language(9);
         store_.LoadDefaults();
         ForgetDialogFolders();
@@ -64,15 +64,12 @@ protected:
         ClearTranslatedStrings();
         ForgetDialogFolders();
         SetProgramFolderForTesting("");
-        if (saved_config_.empty())
-            ::unsetenv("XDG_CONFIG_HOME");
-        else
-            ::setenv("XDG_CONFIG_HOME", saved_config_.c_str(), 1);
+        config_home_.reset();
         fs::remove_all(dir_);
     }
 
     fs::path dir_;
-    std::string saved_config_;
+    std::optional<testing_support::ScopedEnv> config_home_;
     PreferenceStore store_;
     ScriptedDesktop desktop_;
 };
