@@ -262,13 +262,19 @@ describe_streams() {
         -of csv=p=0 "$1"
 }
 
-compare_avi() {
-    local single=$1 joined=$2 d=$tmp/cmp
-    mkdir -p "$d"
+# The joined file has the single make's streams, and that make has sound.
+same_streams() {
+    local single=$1 joined=$2 d=$3
     describe_streams "$single" >"$d/single.streams"
     describe_streams "$joined" >"$d/joined.streams"
     same "the streams of $joined" "$d/single.streams" "$d/joined.streams"
     grep -q ',audio,' "$d/single.streams" || fail "the single make has no sound: the project is no test of it"
+}
+
+compare_avi() {
+    local single=$1 joined=$2 d=$tmp/cmp
+    mkdir -p "$d"
+    same_streams "$single" "$joined" "$d"
     # Each MJPEG frame is coded alone, so every packet must be the same bytes.
     probe -select_streams v:0 -show_entries packet=size,pts -of csv=p=0 "$single" >"$d/single.packets"
     probe -select_streams v:0 -show_entries packet=size,pts -of csv=p=0 "$joined" >"$d/joined.packets"
@@ -286,10 +292,7 @@ compare_avi() {
 compare_mp4() {
     local single=$1 joined=$2 d=$tmp/cmp
     mkdir -p "$d"
-    describe_streams "$single" >"$d/single.streams"
-    describe_streams "$joined" >"$d/joined.streams"
-    same "the streams of $joined" "$d/single.streams" "$d/joined.streams"
-    grep -q ',audio,' "$d/single.streams" || fail "the single make has no sound: the project is no test of it"
+    same_streams "$single" "$joined" "$d"
     # Every frame at the same time, in presentation order.
     probe -select_streams v:0 -show_entries packet=pts,duration -of csv=p=0 "$single" | sort -n >"$d/single.pts"
     probe -select_streams v:0 -show_entries packet=pts,duration -of csv=p=0 "$joined" | sort -n >"$d/joined.pts"
